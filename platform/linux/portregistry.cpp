@@ -1,0 +1,131 @@
+#include "portregistry.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessaris::platform {
+
+namespace {
+
+QString registryPath()
+{
+    return QString::fromStdString(portRegistryDir());
+}
+
+QString entryPath(int number)
+{
+    return registryPath() + QStringLiteral("/COM%1").arg(number);
+}
+
+bool processAlive(long pid)
+{
+    if (pid <= 0)
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+std::string portRegistryDir()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime.toStdString() + "/tessaris/ports";
+    return "/tmp/tessaris-" + std::to_string(::getuid()) + "/ports";
+}
+
+std::vector<RegisteredPort> registeredPorts()
+{
+    std::vector<RegisteredPort> ports;
+    const QDir dir(registryPath());
+    static const QRegularExpression name(QStringLiteral("^COM([1-9][0-9]*)$"));
+    for (const QString& file : dir.entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = name.match(file);
+        if (!m.hasMatch())
+            continue;
+        QFile f(dir.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(f.read(64 * 1024)).object();
+        RegisteredPort port;
+        port.number = m.captured(1).toInt();
+        port.device = o.value(QStringLiteral("device")).toString().toStdString();
+        port.friendlyName = o.value(QStringLiteral("friendlyName")).toString().toStdString();
+        port.pid = static_cast<long>(o.value(QStringLiteral("pid")).toDouble());
+        if (port.device.empty())
+            continue;
+        if (!processAlive(port.pid)) {
+            QFile::remove(f.fileName());
+            continue;
+        }
+        ports.push_back(port);
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const RegisteredPort& a, const RegisteredPort& b) { return a.number < b.number; });
+    return ports;
+}
+
+bool registerPort(const RegisteredPort& port, std::string* error)
+{
+    if (!QDir().mkpath(registryPath())) {
+        if (error)
+            *error = "cannot create " + portRegistryDir();
+        return false;
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("device"), QString::fromStdString(port.device));
+    o.insert(QStringLiteral("friendlyName"), QString::fromStdString(port.friendlyName));
+    o.insert(QStringLiteral("pid"), static_cast<double>(port.pid));
+    const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+
+    // O_EXCL makes the claim atomic between emulators starting at once.
+    const QByteArray path = QFile::encodeName(entryPath(port.number));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error)
+            *error = path.toStdString() + " is taken";
+        return false;
+    }
+    const bool ok = ::write(fd, json.constData(), static_cast<size_t>(json.size())) == json.size();
+    ::close(fd);
+    if (!ok) {
+        ::unlink(path.constData());
+        if (error)
+            *error = "cannot write " + path.toStdString();
+    }
+    return ok;
+}
+
+int registerFirstFreePort(RegisteredPort port, int first, const std::vector<int>& taken,
+                          std::string* error)
+{
+    // Drops the files of dead emulators so their numbers can be reused.
+    registeredPorts();
+    for (int n = std::max(first, 1); n < first + 1000; ++n) {
+        if (std::find(taken.begin(), taken.end(), n) != taken.end())
+            continue;
+        port.number = n;
+        if (registerPort(port, nullptr))
+            return n;
+    }
+    if (error)
+        *error = "no free port number in " + portRegistryDir();
+    return 0;
+}
+
+void unregisterPort(int number)
+{
+    QFile::remove(entryPath(number));
+}
+
+} // namespace tessaris::platform

@@ -1,0 +1,200 @@
+#include "serialport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tessaris::platform {
+
+namespace {
+// A write that the line cannot take within this time counts as failed.
+constexpr int writeStallMs = 5000;
+} // namespace
+
+struct SerialPort::Private {
+    int fd = -1;
+    int errorCode = 0;
+    std::string errorText;
+
+    void fail(int code, const std::string& what)
+    {
+        errorCode = code;
+        errorText = what + ": " + std::strerror(code);
+        log(errorText);
+    }
+};
+
+SerialPort::SerialPort() : d(std::make_unique<Private>()) {}
+
+SerialPort::~SerialPort()
+{
+    close();
+}
+
+bool SerialPort::open(int number)
+{
+    close();
+    std::string device;
+    for (const PortInfo& p : listSerialPorts()) {
+        if (p.number == number) {
+            device = p.device;
+            break;
+        }
+    }
+    if (device.empty()) {
+        d->fail(ENOENT, "open COM" + std::to_string(number) + " failed");
+        return false;
+    }
+
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        d->fail(errno, "open " + device + " failed");
+        return false;
+    }
+    // Windows opens a COM port without sharing; the lock gives the same
+    // guarantee between processes, including those running as root, for
+    // whom TIOCEXCL alone is no barrier.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        d->fail(err, "open " + device + " failed");
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+
+    termios tio {};
+    if (::tcgetattr(fd, &tio) == 0) {
+        const speed_t in = ::cfgetispeed(&tio);
+        const speed_t out = ::cfgetospeed(&tio);
+        // Raw bytes both ways, nothing echoed or translated by the line
+        // discipline; the line speed stays as the driver has it. VMIN 1 makes
+        // an empty non-blocking read say EAGAIN, so that end of file can only
+        // mean a hung-up line.
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        ::cfsetispeed(&tio, in);
+        ::cfsetospeed(&tio, out);
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+            const int err = errno;
+            ::ioctl(fd, TIOCNXCL);
+            ::close(fd);
+            d->fail(err, "setting raw mode on " + device + " failed");
+            return false;
+        }
+    }
+    ::tcflush(fd, TCIFLUSH);
+    d->fd = fd;
+    d->errorCode = 0;
+    d->errorText.clear();
+    return true;
+}
+
+bool SerialPort::isOpen() const
+{
+    return d->fd >= 0;
+}
+
+void SerialPort::close()
+{
+    if (d->fd < 0)
+        return;
+    // Exclusive mode outlives the descriptor on some ttys; give it back.
+    ::ioctl(d->fd, TIOCNXCL);
+    ::close(d->fd);
+    d->fd = -1;
+}
+
+bool SerialPort::write(const char* data, std::size_t length)
+{
+    if (d->fd < 0) {
+        d->fail(EBADF, "write failed");
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(d->fd, data + done, length - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p {d->fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, writeStallMs);
+            if (r > 0 && !(p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                continue;
+            d->fail(r == 0 ? ETIMEDOUT : EIO, "write failed");
+            return false;
+        }
+        d->fail(n == 0 ? EIO : errno, "write failed");
+        return false;
+    }
+    return true;
+}
+
+long SerialPort::read(char* buffer, std::size_t capacity)
+{
+    if (d->fd < 0) {
+        d->fail(EBADF, "read failed");
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(d->fd, buffer, capacity);
+        if (n > 0)
+            return static_cast<long>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return 0;
+        // A non-blocking read of an empty tty says EAGAIN; end of file means
+        // the line was hung up (device unplugged, emulator gone).
+        d->fail(n == 0 ? ENODEV : errno, "read failed");
+        return -1;
+    }
+}
+
+WaitResult SerialPort::waitForReadable(int timeoutMs)
+{
+    if (d->fd < 0)
+        return WaitResult::Failed;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p {d->fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            d->fail(errno, "poll failed");
+            return WaitResult::Failed;
+        }
+        if (r == 0)
+            return WaitResult::TimedOut;
+        if (p.revents & POLLIN)
+            return WaitResult::Ready;
+        d->fail(ENODEV, "port hung up");
+        return WaitResult::Failed;
+    }
+}
+
+int SerialPort::lastErrorCode() const
+{
+    return d->errorCode;
+}
+
+const std::string& SerialPort::lastErrorText() const
+{
+    return d->errorText;
+}
+
+} // namespace tessaris::platform

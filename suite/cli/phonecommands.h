@@ -1,0 +1,6 @@
+#pragma once
+
+#include "clicommand.h"
+
+// phones, identify, at
+QList<CliCommand> phoneCommands();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <memory>
+
+class EComPort;
+class QWidget;
+
+// One phone attached to the computer, known by the number of its port COMn.
+// Created the first time its port is seen and kept until the program ends.
+class EPhone {
+public:
+    // The phone on this port, created on first use.
+    static EPhone* phone(int portNumber);
+    // The phones whose ports are present now, in port enumeration order.
+    static QList<EPhone*> phones();
+    // The phone to work on: none (after a warning) when no phone is attached,
+    // the only one without asking, or the user's choice among several.
+    static EPhone* selectPhone(QWidget* parent);
+
+    ~EPhone();
+    EPhone(const EPhone&) = delete;
+    EPhone& operator=(const EPhone&) = delete;
+
+    int portNumber() const { return m_portNumber; }
+
+    // Sends "AT" + command + CR on a freshly opened port and returns the reply
+    // lines; success is a last line of "OK". With raw set the text goes out
+    // unchanged. On return `command` holds the line as framed.
+    QStringList command(QString& command, bool raw = false);
+    QStringList command(const QString& command);
+
+    // A dialogue of several steps holds the port from acquirePort to
+    // releasePort; commands of other threads wait meanwhile.
+    std::unique_ptr<EComPort> acquirePort();
+    void releasePort(std::unique_ptr<EComPort> port);
+
+    QString queryValue(const QString& command);
+    QString manufacturer();
+    QString model();
+    QString name();
+
+private:
+    explicit EPhone(int portNumber);
+    QString cachedIdentity(QString& cache, const QString& query);
+
+    int m_portNumber;
+
+    QMutex m_portMutex;
+    QWaitCondition m_portFree;
+    bool m_portBusy = false;
+
+    QMutex m_identityMutex;
+    QString m_manufacturer;
+    QString m_model;
+};

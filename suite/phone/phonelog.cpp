@@ -1,0 +1,3 @@
+#include "phonelog.h"
+
+Q_LOGGING_CATEGORY(lcPhone, "tessaris.phone", QtWarningMsg)
