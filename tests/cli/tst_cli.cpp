@@ -1,0 +1,89 @@
+#include "phonesimprocess.h"
+
+#include <QProcess>
+#include <QTest>
+
+// The `tessaris` front end as a user runs it, against the emulated phone.
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void noPhone();
+    void commands_data();
+    void commands();
+
+private:
+    struct Run {
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    static Run tessaris(const QStringList& args);
+    std::unique_ptr<PhoneSimProcess> m_sim;
+};
+
+TestCli::Run TestCli::tessaris(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESSARIS_CLI_PATH), args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, QStringLiteral("did not finish")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+void TestCli::initTestCase()
+{
+    PhoneSimProcess::isolateRegistry();
+}
+
+void TestCli::noPhone()
+{
+    const Run phones = tessaris({QStringLiteral("phones")});
+    QCOMPARE(phones.exitCode, 0);
+    QCOMPARE(phones.out, QString());
+    const Run identify = tessaris({QStringLiteral("identify")});
+    QCOMPARE(identify.exitCode, 1);
+    QVERIFY(identify.err.contains(QLatin1String("no phone")));
+
+    m_sim = std::make_unique<PhoneSimProcess>(QStringList {QStringLiteral("--port"), QStringLiteral("41")});
+    QVERIFY(m_sim->start());
+}
+
+void TestCli::commands_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("phones") << QStringList {"phones"} << 0 << "41\tTessaris\n" << "";
+    QTest::newRow("identify") << QStringList {"identify"} << 0 << "Manufacturer\tTessaris\n" << "";
+    QTest::newRow("identify by port") << QStringList {"identify", "--port", "41"} << 0 << "Manufacturer\tTessaris\n" << "";
+    QTest::newRow("identify absent port") << QStringList {"identify", "--port", "40"} << 1 << "" << "no phone on COM40";
+    QTest::newRow("port not a number") << QStringList {"identify", "--port", "x"} << 1 << "" << "whole number";
+    QTest::newRow("at OK") << QStringList {"at", "+CGMI"} << 0 << "+CGMI: Tessaris\nOK\n" << "";
+    QTest::newRow("at with its AT") << QStringList {"at", "AT+CGMI"} << 0 << "+CGMI: Tessaris\nOK\n" << "";
+    QTest::newRow("at error") << QStringList {"at", "+CPBR=9999"} << 1 << "" << "the phone answered";
+    QTest::newRow("at without text") << QStringList {"at"} << 2 << "" << "one command text";
+    QTest::newRow("unknown option") << QStringList {"identify", "--colour", "red"} << 2 << "" << "unknown option --colour";
+    QTest::newRow("unknown command") << QStringList {"dance"} << 2 << "" << "usage:";
+}
+
+void TestCli::commands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run run = tessaris(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,238 @@
+#include "ecomport.h"
+#include "ephone.h"
+#include "phonesimprocess.h"
+#include "prompt.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+// EPhone talking to the emulated phone over a real pseudo-terminal.
+class TestEPhone : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void noPhoneWarns();
+    void identity_data();
+    void identity();
+    void failedIdentityIsAskedAgain();
+    void namesKeepTheirCase();
+    void threadsTakeTurns();
+    void dialogueHoldsOffCommands();
+    void portHeldElsewhereFailsAtOnce();
+    void silentPhoneFailsWithinBound();
+    void unpluggedPhoneComesBack();
+    void severalPhones();
+
+private:
+    static int countLines(const QString& path, const QString& text);
+    QTemporaryDir m_dir;
+};
+
+void TestEPhone::initTestCase()
+{
+    PhoneSimProcess::isolateRegistry();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestEPhone::init()
+{
+    EComPort::setReplyTimeout(1500);
+}
+
+int TestEPhone::countLines(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        n += QString::fromLatin1(line).contains(text, Qt::CaseInsensitive) ? 1 : 0;
+    return n;
+}
+
+void TestEPhone::noPhoneWarns()
+{
+    QVERIFY(EPhone::phones().isEmpty());
+    Prompt::setNextAnswer(true);
+    QCOMPARE(EPhone::selectPhone(nullptr), nullptr);
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("No Phone Found"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("No Phone Found.\nConnect A Phone"));
+}
+
+void TestEPhone::identity_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("prefixed answers, echo on") << QStringList {QStringLiteral("--port"), QStringLiteral("21")};
+    QTest::newRow("bare answers, echo off")
+        << QStringList {QStringLiteral("--port"), QStringLiteral("22"), QStringLiteral("--compact"), QStringLiteral("--no-echo")};
+}
+
+void TestEPhone::identity()
+{
+    QFETCH(QStringList, options);
+    PhoneSimProcess sim(options);
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    QCOMPARE(phone->manufacturer(), QStringLiteral("Tessaris"));
+    QVERIFY(!phone->model().isEmpty());
+    QVERIFY(!phone->model().startsWith(QLatin1String("+CGMM")));
+    QCOMPARE(phone->name(), QStringLiteral("Tessaris"));
+    QCOMPARE(EPhone::selectPhone(nullptr), phone);
+}
+
+void TestEPhone::failedIdentityIsAskedAgain()
+{
+    const QString log = m_dir.filePath(QStringLiteral("identity.log"));
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("23"), QStringLiteral("--error-on"),
+                         QStringLiteral("+CGMI"), QStringLiteral("--log"), log});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    QVERIFY(phone->manufacturer().isNull());
+    QVERIFY(phone->manufacturer().isNull());
+    QCOMPARE(phone->name(), QStringLiteral("Tessaris"));
+    QVERIFY(!phone->model().isNull());
+    phone->model();
+    QCOMPARE(countLines(log, QStringLiteral("+CGMI")), 3);
+    QCOMPARE(countLines(log, QStringLiteral("+CGMM")), 1);
+}
+
+void TestEPhone::namesKeepTheirCase()
+{
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("24"), QStringLiteral("--state"),
+                         m_dir.filePath(QStringLiteral("case.json"))});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    QCOMPARE(phone->command(QStringLiteral("+cpbs=\"SM\"")), QStringList {"OK"});
+    QString write = QStringLiteral("+cpbw=5,\"+8801711000000\",145,\"Ann McKay\"");
+    QCOMPARE(phone->command(write), QStringList {"OK"});
+    QCOMPARE(write, QStringLiteral("AT+cpbw=5,\"+8801711000000\",145,\"Ann McKay\"\r"));
+    const QStringList reply = phone->command(QStringLiteral("+CPBR=5"));
+    QCOMPARE(reply.size(), 2);
+    QVERIFY2(reply.first().endsWith(QLatin1String("\"Ann McKay\"")), qPrintable(reply.first()));
+}
+
+void TestEPhone::threadsTakeTurns()
+{
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("25")});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    std::atomic<int> bad {0};
+    auto run = [&](const QString& command, const QString& expectFirst, int minLines) {
+        for (int i = 0; i < 15; ++i) {
+            const QStringList reply = phone->command(command);
+            if (reply.size() < minLines || reply.last() != QLatin1String("OK") || !reply.first().startsWith(expectFirst))
+                ++bad;
+        }
+    };
+    std::thread books([&] { run(QStringLiteral("+CPBR=1,250"), QStringLiteral("+CPBR: "), 3); });
+    std::thread identity([&] { run(QStringLiteral("+CGMI"), QStringLiteral("+CGMI: Tessaris"), 2); });
+    books.join();
+    identity.join();
+    QCOMPARE(bad.load(), 0);
+}
+
+void TestEPhone::dialogueHoldsOffCommands()
+{
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("26")});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    std::unique_ptr<EComPort> held = phone->acquirePort();
+    QVERIFY(held->isOpen());
+    std::atomic<bool> done {false};
+    QStringList reply;
+    std::thread other([&] {
+        reply = phone->command(QStringLiteral("+CGMM"));
+        done = true;
+    });
+    QTest::qWait(300);
+    QVERIFY(!done);
+    QString at = QStringLiteral("AT\r");
+    QCOMPARE(held->exchange(at), QStringList {"OK"});
+    phone->releasePort(std::move(held));
+    other.join();
+    QCOMPARE(reply.last(), QStringLiteral("OK"));
+}
+
+void TestEPhone::portHeldElsewhereFailsAtOnce()
+{
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("27")});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    // Another program (a dial-up connection, say) has the port open.
+    std::unique_ptr<EComPort> elsewhere = EComPort::open(sim.portNumber());
+    QVERIFY(elsewhere->isOpen());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(phone->command(QStringLiteral("+CGMI")), QStringList {"ERROR:WRITE ERROR"});
+    QVERIFY(clock.elapsed() < 500);
+    elsewhere.reset();
+    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("OK"));
+}
+
+void TestEPhone::silentPhoneFailsWithinBound()
+{
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("28"), QStringLiteral("--stop-after"), QStringLiteral("1")});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(sim.portNumber());
+    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("OK"));
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList reply = phone->command(QStringLiteral("+CPBR=1,250"));
+        QCOMPARE(reply.last(), QStringLiteral("ERROR:TIMEOUT"));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    }
+    // The port lock was given back each time.
+    std::unique_ptr<EComPort> port = phone->acquirePort();
+    QVERIFY(port->isOpen());
+    phone->releasePort(std::move(port));
+}
+
+void TestEPhone::unpluggedPhoneComesBack()
+{
+    EComPort::setReplyTimeout(5000);
+    PhoneSimProcess first({QStringLiteral("--port"), QStringLiteral("29"), QStringLiteral("--hangup-after"), QStringLiteral("1")});
+    QVERIFY(first.start());
+    EPhone* phone = EPhone::phone(29);
+    QCOMPARE(phone->manufacturer(), QStringLiteral("Tessaris"));
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList reply = phone->command(QStringLiteral("+CGMM"));
+    QVERIFY(reply.last() != QLatin1String("OK"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!EComPort::availablePorts().contains(29));
+
+    PhoneSimProcess second({QStringLiteral("--port"), QStringLiteral("29")});
+    QVERIFY(second.start());
+    QCOMPARE(EPhone::phone(29), phone);
+    QCOMPARE(phone->command(QStringLiteral("+CGMM")).last(), QStringLiteral("OK"));
+}
+
+void TestEPhone::severalPhones()
+{
+    PhoneSimProcess a({QStringLiteral("--port"), QStringLiteral("31")});
+    PhoneSimProcess b({QStringLiteral("--port"), QStringLiteral("32")});
+    QVERIFY(a.start());
+    QVERIFY(b.start());
+    const QList<EPhone*> list = EPhone::phones();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0), EPhone::phone(31));
+    QCOMPARE(list.at(1), EPhone::phone(32));
+    QCOMPARE(EPhone::phones(), list);
+
+    Prompt::setNextAnswer(true, QStringLiteral("Tessaris"));
+    QCOMPARE(EPhone::selectPhone(nullptr), list.at(0));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Select Phone"));
+    Prompt::setNextAnswer(false);
+    QCOMPARE(EPhone::selectPhone(nullptr), nullptr);
+}
+
+QTEST_MAIN(TestEPhone)
+#include "tst_ephone.moc"

@@ -1,0 +1,126 @@
+#include "linux/portregistry.h"
+#include "serialport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tessaris::platform;
+
+// The folder through which emulated phones announce their ports.
+class TestPortRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void folderFollowsRuntimeDir();
+    void claimsLowestFreeNumber();
+    void numberCannotBeClaimedTwice();
+    void deadServersAreForgotten();
+    void brokenFilesAreSkipped();
+    void catalogueListsRegisteredPorts();
+
+private:
+    static long deadPid();
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPortRegistry::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_RUNTIME_DIR", m_dir->path().toLocal8Bit());
+}
+
+void TestPortRegistry::cleanup()
+{
+    m_dir.reset();
+}
+
+long TestPortRegistry::deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void TestPortRegistry::folderFollowsRuntimeDir()
+{
+    QCOMPARE(QString::fromStdString(portRegistryDir()), m_dir->path() + QStringLiteral("/tessaris/ports"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(portRegistryDir(), "/tmp/tessaris-" + std::to_string(::getuid()) + "/ports");
+}
+
+void TestPortRegistry::claimsLowestFreeNumber()
+{
+    RegisteredPort port {0, "/dev/pts/90", "Tessaris Modem Driver", ::getpid()};
+    QCOMPARE(registerFirstFreePort(port, 3, {}), 3);
+    QCOMPARE(registerFirstFreePort(port, 3, {4, 5}), 6);
+    unregisterPort(3);
+    QCOMPARE(registerFirstFreePort(port, 3, {}), 3);
+    const std::vector<RegisteredPort> ports = registeredPorts();
+    QCOMPARE(ports.size(), size_t(2));
+    QCOMPARE(ports.at(0).number, 3);
+    QCOMPARE(ports.at(1).number, 6);
+    QCOMPARE(ports.at(1).device, std::string("/dev/pts/90"));
+}
+
+void TestPortRegistry::numberCannotBeClaimedTwice()
+{
+    RegisteredPort port {7, "/dev/pts/91", "Tessaris Modem Driver (COM7)", ::getpid()};
+    QVERIFY(registerPort(port));
+    std::string error;
+    QVERIFY(!registerPort(port, &error));
+    QVERIFY(error.find("taken") != std::string::npos);
+}
+
+void TestPortRegistry::deadServersAreForgotten()
+{
+    RegisteredPort gone {3, "/dev/pts/92", "Tessaris Modem Driver (COM3)", deadPid()};
+    QVERIFY(registerPort(gone));
+    QVERIFY(registeredPorts().empty());
+    QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/tessaris/ports/COM3")));
+    RegisteredPort alive {0, "/dev/pts/93", "x", ::getpid()};
+    QCOMPARE(registerFirstFreePort(alive, 3, {}), 3);
+}
+
+void TestPortRegistry::brokenFilesAreSkipped()
+{
+    QVERIFY(QDir().mkpath(QString::fromStdString(portRegistryDir())));
+    const QString dir = QString::fromStdString(portRegistryDir());
+    auto write = [&](const QString& name, const QByteArray& content) {
+        QFile f(dir + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    write(QStringLiteral("COM3"), "not json");
+    write(QStringLiteral("COM4"), "{\"friendlyName\": \"no device\"}");
+    write(QStringLiteral("COM0"), "{\"device\": \"/dev/pts/1\"}");
+    write(QStringLiteral("readme"), "{\"device\": \"/dev/pts/1\"}");
+    write(QStringLiteral("COM5"), "{\"device\": \"/dev/pts/5\", \"friendlyName\": \"Tessaris Modem Driver (COM5)\"}");
+    const std::vector<RegisteredPort> ports = registeredPorts();
+    QCOMPARE(ports.size(), size_t(1));
+    QCOMPARE(ports.front().number, 5);
+}
+
+void TestPortRegistry::catalogueListsRegisteredPorts()
+{
+    QVERIFY(registerPort({12, "/dev/pts/94", "Tessaris Modem Driver (COM12)", ::getpid()}));
+    bool found = false;
+    for (const PortInfo& p : listSerialPorts()) {
+        if (p.number == 12) {
+            found = true;
+            QCOMPARE(p.device, std::string("/dev/pts/94"));
+            QCOMPARE(p.friendlyName, std::string("Tessaris Modem Driver (COM12)"));
+        }
+    }
+    QVERIFY(found);
+}
+
+QTEST_GUILESS_MAIN(TestPortRegistry)
+#include "tst_portregistry.moc"
