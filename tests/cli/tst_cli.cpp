@@ -81,7 +81,7 @@ void TestCli::commands()
     QFETCH(QString, err);
     const Run run = tessaris(args);
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY2(run.out.startsWith(out), qPrintable(run.out));
+    QVERIFY2(out.isEmpty() || run.out.startsWith(out), qPrintable(run.out));
     QVERIFY2(run.err.contains(err), qPrintable(run.err));
 }
 

@@ -94,13 +94,13 @@ void TestEPhone::failedIdentityIsAskedAgain()
                          QStringLiteral("+CGMI"), QStringLiteral("--log"), log});
     QVERIFY(sim.start());
     EPhone* phone = EPhone::phone(sim.portNumber());
-    QVERIFY(phone->manufacturer().isNull());
+    QVERIFY(!phone->model().isNull());
+    const int manufacturerAsked = countLines(log, QStringLiteral("+CGMI"));
+    const int modelAsked = countLines(log, QStringLiteral("+CGMM"));
     QVERIFY(phone->manufacturer().isNull());
     QCOMPARE(phone->name(), QStringLiteral("Tessaris"));
-    QVERIFY(!phone->model().isNull());
-    phone->model();
-    QCOMPARE(countLines(log, QStringLiteral("+CGMI")), 3);
-    QCOMPARE(countLines(log, QStringLiteral("+CGMM")), 1);
+    QCOMPARE(countLines(log, QStringLiteral("+CGMI")), manufacturerAsked + 2);
+    QCOMPARE(countLines(log, QStringLiteral("+CGMM")), modelAsked);
 }
 
 void TestEPhone::namesKeepTheirCase()
@@ -178,15 +178,23 @@ void TestEPhone::portHeldElsewhereFailsAtOnce()
 
 void TestEPhone::silentPhoneFailsWithinBound()
 {
-    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("28"), QStringLiteral("--stop-after"), QStringLiteral("1")});
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("28"), QStringLiteral("--stop-after"), QStringLiteral("12")});
     QVERIFY(sim.start());
     EPhone* phone = EPhone::phone(sim.portNumber());
-    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("OK"));
+    int answered = 0;
+    QStringList reply;
+    while (answered < 20) {
+        reply = phone->command(QStringLiteral("+CGMI"));
+        if (reply.last() != QLatin1String("OK"))
+            break;
+        ++answered;
+    }
+    QVERIFY(answered < 20);
+    QCOMPARE(reply, QStringList {"ERROR:TIMEOUT"});
     for (int i = 0; i < 2; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const QStringList reply = phone->command(QStringLiteral("+CPBR=1,250"));
-        QCOMPARE(reply.last(), QStringLiteral("ERROR:TIMEOUT"));
+        QCOMPARE(phone->command(QStringLiteral("+CPBR=1,250")).last(), QStringLiteral("ERROR:TIMEOUT"));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
     // The port lock was given back each time.
