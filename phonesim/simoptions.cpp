@@ -1,0 +1,104 @@
+#include "simoptions.h"
+
+#include <QCommandLineParser>
+
+namespace tessaris::phonesim {
+
+std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QString* message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("An emulated Tessaris phone answering AT commands on a pseudo-terminal."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Start from the built-in demo data."));
+    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Keep the phone's memory in FILE."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Register as COM<N>."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Friendly name of the port."),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption noEcho(QStringLiteral("no-echo"), QStringLiteral("Start with echo off."));
+    const QCommandLineOption compact(QStringLiteral("compact"),
+                                     QStringLiteral("Answer in the compact layout, without blanks or prefixes."));
+    const QCommandLineOption lineRate(QStringLiteral("line-rate"),
+                                      QStringLiteral("Send at most this many bytes a second (0: unlimited)."),
+                                      QStringLiteral("BYTES_PER_SECOND"));
+    const QCommandLineOption latency(QStringLiteral("latency"), QStringLiteral("Wait MS before each answer."),
+                                     QStringLiteral("MS"));
+    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
+                                       QStringLiteral("Go silent after N command lines."), QStringLiteral("N"));
+    const QCommandLineOption hangupAfter(QStringLiteral("hangup-after"),
+                                         QStringLiteral("Hang up after answering N command lines."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption errorOn(QStringLiteral("error-on"),
+                                     QStringLiteral("Fail commands starting with PREFIX (repeatable)."),
+                                     QStringLiteral("PREFIX"));
+    const QCommandLineOption urcInside(QStringLiteral("urc-inside"),
+                                       QStringLiteral("Put TEXT after the first line of each answer."),
+                                       QStringLiteral("TEXT"));
+    const QCommandLineOption urcAfter(QStringLiteral("urc-after"),
+                                      QStringLiteral("Put TEXT after each final result code."),
+                                      QStringLiteral("TEXT"));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Log received command lines to FILE ('-': stderr)."),
+                                 QStringLiteral("FILE"));
+    parser.addOptions({help, demo, state, port, name, noEcho, compact, lineRate, latency, stopAfter, hangupAfter,
+                       errorOn, urcInside, urcAfter, log});
+
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        *message = parser.helpText();
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().constFirst());
+        return std::nullopt;
+    }
+
+    bool numbersOk = true;
+    auto number = [&](const QCommandLineOption& option, int fallback, int minimum) {
+        if (!parser.isSet(option))
+            return fallback;
+        bool ok = false;
+        const int v = parser.value(option).toInt(&ok);
+        if (!ok || v < minimum) {
+            if (numbersOk)
+                *message = QStringLiteral("--%1 needs a whole number of at least %2")
+                               .arg(option.names().constFirst())
+                               .arg(minimum);
+            numbersOk = false;
+        }
+        return v;
+    };
+    auto bytes = [&](const QCommandLineOption& option) {
+        QList<QByteArray> out;
+        for (const QString& v : parser.values(option))
+            out.append(v.toUtf8());
+        return out;
+    };
+
+    SimOptions o;
+    o.demo = parser.isSet(demo);
+    o.statePath = parser.value(state);
+    o.port = number(port, 0, 1);
+    o.friendlyName = parser.value(name);
+    o.echo = !parser.isSet(noEcho);
+    o.layout = parser.isSet(compact) ? Layout::Compact : Layout::Tessaris;
+    o.lineRate = number(lineRate, 0, 0);
+    o.latencyMs = number(latency, 0, 0);
+    o.faults.stopAfter = number(stopAfter, 0, 1);
+    o.faults.hangupAfter = number(hangupAfter, 0, 1);
+    o.faults.errorOn = bytes(errorOn);
+    o.faults.urcInside = bytes(urcInside);
+    o.faults.urcAfter = bytes(urcAfter);
+    o.logPath = parser.value(log);
+    if (!numbersOk)
+        return std::nullopt;
+    return o;
+}
+
+} // namespace tessaris::phonesim
