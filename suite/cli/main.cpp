@@ -1,3 +1,4 @@
+#include "bookcommands.h"
 #include "cliargs.h"
 #include "phonecommands.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 QList<CliCommand> allCommands()
 {
-    return phoneCommands();
+    return phoneCommands() + bookCommands();
 }
 
 const QStringList valueOptions = {

@@ -1,10 +1,15 @@
 #include "ephone.h"
 
+#include "commandtext.h"
+#include "ecellmessagebook.h"
+#include "ecellphonebook.h"
 #include "ecomport.h"
 #include "phonelog.h"
 #include "prompt.h"
+#include "smsdialogue.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 #include <map>
 
@@ -25,7 +30,14 @@ const QString brandName = QStringLiteral("Tessaris");
 
 } // namespace
 
-EPhone::EPhone(int portNumber) : m_portNumber(portNumber) {}
+EPhone::EPhone(int portNumber) : m_portNumber(portNumber)
+{
+    // Built here, after the port lock exists: each book talks to the phone
+    // while it is made.
+    m_mobilePhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::PhoneMemory, this);
+    m_simPhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::SimCard, this);
+    m_messageBook = std::make_unique<ECellMessageBook>(this);
+}
 
 EPhone::~EPhone()
 {
@@ -111,6 +123,20 @@ void EPhone::releasePort(std::unique_ptr<EComPort> port)
     QMutexLocker lock(&m_portMutex);
     m_portBusy = false;
     m_portFree.wakeOne();
+}
+
+bool EPhone::sendSms(const QString& number, const QString& text)
+{
+    if (!CommandText::fitsQuotedParameter(number) || !CommandText::fitsMessageText(text)) {
+        qCDebug(lcPhone) << "Refused to send a message that would end its command early";
+        return false;
+    }
+    const QString line = QStringLiteral("AT+CMGS=\"%1\"\r").arg(number);
+    if (!SmsDialogue::run(this, line, text, QStringLiteral("+CMGS:")).ok)
+        return false;
+    // Some phones lose a command that follows a send too closely.
+    QThread::msleep(200);
+    return true;
 }
 
 // Identity replies come with or without the command name in front:

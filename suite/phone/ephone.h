@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class ECellMessageBook;
+class ECellPhoneBook;
 class EComPort;
 class QWidget;
 
@@ -29,6 +31,10 @@ public:
 
     int portNumber() const { return m_portNumber; }
 
+    ECellPhoneBook* mobilePhoneBook() const { return m_mobilePhoneBook.get(); }
+    ECellPhoneBook* simPhoneBook() const { return m_simPhoneBook.get(); }
+    ECellMessageBook* messageBook() const { return m_messageBook.get(); }
+
     // Sends "AT" + command + CR on a freshly opened port and returns the reply
     // lines; success is a last line of "OK". With raw set the text goes out
     // unchanged. On return `command` holds the line as framed.
@@ -39,6 +45,11 @@ public:
     // releasePort; commands of other threads wait meanwhile.
     std::unique_ptr<EComPort> acquirePort();
     void releasePort(std::unique_ptr<EComPort> port);
+
+    // Relies on text mode, which every message book operation selects. A
+    // number or text that would end its parameter early is refused and
+    // nothing is sent.
+    bool sendSms(const QString& number, const QString& text);
 
     QString queryValue(const QString& command);
     QString manufacturer();
@@ -58,4 +69,8 @@ private:
     QMutex m_identityMutex;
     QString m_manufacturer;
     QString m_model;
+
+    std::unique_ptr<ECellPhoneBook> m_mobilePhoneBook;
+    std::unique_ptr<ECellPhoneBook> m_simPhoneBook;
+    std::unique_ptr<ECellMessageBook> m_messageBook;
 };

@@ -1,0 +1,3 @@
+#include "booklog.h"
+
+Q_LOGGING_CATEGORY(lcBooks, "tessaris.books", QtWarningMsg)

@@ -1,0 +1,57 @@
+#pragma once
+
+// Pure readers and writers of the 27.005 text-mode message replies and
+// command lines. Entries come back without a book: the caller sets it.
+
+#include "messageentry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace MessageReplies {
+
+// Splits a header at the commas outside double quotes; fields keep their
+// quotes and blanks. The time stamp "24/05/01,12:00:00+24" carries a comma of
+// its own, as may a quoted name:
+//   +CMGL: 3,"REC UNREAD","+8801711000000",,"24/05/01,12:00:00+24"
+//   -> [+CMGL: 3] ["REC UNREAD"] ["+8801711000000"] [] ["24/05/01,12:00:00+24"]
+QStringList splitFields(const QString& header);
+
+// "REC READ" 1, "REC UNREAD" 2, "STO SENT" 3, "STO UNSENT" 4, any other 0.
+int statusType(const QString& word);
+// The word of a status type; empty for 0 and anything outside 1 to 4.
+QString statusWord(int type);
+
+// The reply to "+CMGL=\"ALL\"", final line left off or not. Each message is a
+// header and its body lines, up to the next line starting "+CMG" or "OK":
+//   +CMGL: 3,"REC UNREAD","+8801711000000",,"24/05/01,12:00:00+24"
+//   See you at noon
+//   +CMGL: 4,"REC READ","+8801711000000","Ann","24/05/01,12:05:00+24"    (alpha given)
+//   +CMGL: 5, "STO UNSENT", "123", , ""                                   (blanks after commas)
+//   +CMGL: 6,"REC READ","+8801711000000",,"24/05/01,12:00:00+24",145,12  (after +CSDH=1)
+// A header has five fields or more; a shorter line continues the message
+// before it (and is dropped when there is none).
+QList<MessageEntry> parseListing(const QStringList& lines);
+
+// The reply to "+CMGR=<index>", which has no index and the time stamp in
+// the fourth field; every line after the header is text:
+//   +CMGR: "REC READ","+8801711000000",,"24/05/01,12:00:00+24"
+//   +CMGR: "REC READ","+8801711000000","Ann","24/05/01,12:00:00+24",145,4,0,0,"+8801700000000",145,5
+//   +CMGR: "STO UNSENT","123",            (a stored message has no time stamp)
+//   +CMGR: "STO UNSENT","123",,129,17,0,0,167,"+8801700000000",145,5     (after +CSDH=1: no time)
+// No header (an empty slot answered with "OK" alone) gives no message.
+std::optional<MessageEntry> parseRead(const QStringList& lines);
+
+// The store command line, written to the port as it stands:
+//   AT+CMGW="+8801711000000",145,"STO UNSENT"<CR>
+//   AT+CMGW="123",129<CR>              (type 0 or outside 1-4: the phone's default)
+QString storeCommand(const QString& number, int type);
+
+// The index in the answer to a store: "+CMGW: 12" gives 12; a line without
+// one gives 0.
+int storedIndex(const QString& answer);
+
+} // namespace MessageReplies

@@ -1,0 +1,35 @@
+#pragma once
+
+// Pure readers of the 27.007 phone book replies.
+
+#include "phoneentry.h"
+
+#include <QString>
+
+struct PhoneBookCapacity {
+    int firstIndex = 0;
+    int lastIndex = 0;
+    int numberLength = 0;
+    int nameLength = 0;
+};
+
+namespace PhoneBookReplies {
+
+// The answer to "+CPBR=?", scanned as "+CPBR: (%d-%d),%d,%d"; fields the
+// scan does not reach stay 0:
+//   +CPBR: (1-250),40,14
+//   +CPBR: (1-250), 40, 14
+//   +CPBR: (1-250),40,14,,,,      (3G phones append more lengths)
+PhoneBookCapacity parseCapacity(const QString& line);
+
+// One row of "+CPBR=<first>,<last>"; the blank after each comma is optional:
+//   +CPBR: 7, "123", 129, "Ann"            (the phone's own layout)
+//   +CPBR: 7,"+8801711000000",145,"Ann"    (compact 27.007 layout)
+//   +CPBR: 9,"123",129,"Say "hi""          (names are not escaped: the
+//                                           text captures are greedy)
+//   +CPBR: 4,"",129,"Ann"                  (a name without a number)
+// A line that is neither form gives an entry at position 0 with type 0 and
+// empty fields, as every line of a read reply makes an entry.
+PhoneEntry parseRow(const QString& line);
+
+} // namespace PhoneBookReplies

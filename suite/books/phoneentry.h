@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class EPhoneBook;
+
+// One contact, copied freely between books, windows and editors. An entry
+// without a book stands for no entry.
+class PhoneEntry {
+public:
+    // 27.007 type of address: national/unknown numbering plan.
+    static constexpr int defaultType = 129;
+
+    PhoneEntry() = default;
+    PhoneEntry(const QString& name, const QString& number, int position = -1, int type = defaultType,
+               EPhoneBook* book = nullptr);
+
+    bool save(EPhoneBook* book = nullptr);
+    bool update() const;
+    bool remove() const;
+
+    EPhoneBook* book = nullptr; // not owned
+    int position = -1;
+    int type = defaultType;
+    QString name;
+    QString number;
+};

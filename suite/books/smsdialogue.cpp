@@ -1,0 +1,104 @@
+#include "smsdialogue.h"
+
+#include "atreply.h"
+#include "booklog.h"
+#include "ecomport.h"
+#include "ephone.h"
+#include "unsolicited.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace SmsDialogue {
+
+namespace {
+
+// The prompt ends without a line break, so it is looked for in what has
+// arrived rather than read as a line; this is how often that is looked at.
+constexpr unsigned long promptPollMs = 2;
+
+const QString lineBreak = QStringLiteral("\r\n");
+
+enum class Prompt { Given, Refused, Lost };
+
+// Reads until the "> " prompt or a final result line. `echoed` tells whether
+// the phone echoed the command line, and so will echo the text too.
+Prompt awaitPrompt(EComPort& port, const QString& commandLine, bool* echoed)
+{
+    const QString echo = QString::fromLatin1(commandLine.toLatin1());
+    QString arrived;
+    QDeadlineTimer silence(EComPort::replyTimeout());
+    for (;;) {
+        QString chunk;
+        if (!port.readChunk(chunk))
+            return Prompt::Lost;
+        if (chunk.isEmpty()) {
+            if (silence.hasExpired())
+                return Prompt::Lost;
+            QThread::msleep(promptPollMs);
+            continue;
+        }
+        silence.setRemainingTime(EComPort::replyTimeout());
+        arrived += chunk;
+        const QStringList pieces = arrived.split(lineBreak);
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+            if (pieces.at(i) == echo)
+                *echoed = true;
+            else if (At::isFinalResult(pieces.at(i)))
+                return Prompt::Refused;
+        }
+        if (pieces.last().startsWith(QLatin1Char('>')))
+            return Prompt::Given;
+    }
+}
+
+// The lines the phone's echo of the text makes: each CR of the text comes
+// back as CR LF and a fresh prompt; empty lines are skipped by the reader.
+QStringList echoLines(const QString& text)
+{
+    QString echo = QString::fromLatin1(text.toLatin1());
+    echo.replace(QLatin1Char('\r'), QStringLiteral("\r\n> "));
+    return echo.split(lineBreak, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+Outcome run(EPhone* phone, const QString& commandLine, const QString& text, const QString& answerPrefix)
+{
+    Outcome outcome;
+    std::unique_ptr<EComPort> port = phone->acquirePort();
+    bool echoed = false;
+    if (!port->write(commandLine) || awaitPrompt(*port, commandLine, &echoed) != Prompt::Given) {
+        phone->releasePort(std::move(port));
+        return outcome;
+    }
+    port->write(text + QChar(26));
+
+    // A text such as "OK" or "ERROR" comes back as its echo first and must not
+    // pass for the phone's answer.
+    QStringList echo = echoed ? echoLines(text) : QStringList();
+    for (;;) {
+        const QString line = port->readLine();
+        if (line.isNull()) {
+            qCDebug(lcBooks).noquote() << "No final answer to" << At::spelled(commandLine);
+            break;
+        }
+        if (!echo.isEmpty() && line == echo.first()) {
+            echo.removeFirst();
+            continue;
+        }
+        echo.clear();
+        if (Unsolicited::isUnsolicited(line))
+            continue;
+        if (line.startsWith(answerPrefix))
+            outcome.answer = line;
+        if (At::isFinalResult(line)) {
+            outcome.ok = line == QLatin1String("OK");
+            break;
+        }
+    }
+    phone->releasePort(std::move(port));
+    return outcome;
+}
+
+} // namespace SmsDialogue

@@ -1,0 +1,26 @@
+#pragma once
+
+// Storing (+CMGW) and sending (+CMGS) a message: a command line, the "> "
+// prompt, the text ended by Ctrl-Z, then the phone's answer, all on one port
+// held from the first write to the final result line so no other command
+// comes between.
+
+#include <QString>
+
+class EPhone;
+
+namespace SmsDialogue {
+
+struct Outcome {
+    bool ok = false; // the final result line was "OK"
+    QString answer;  // the line starting with the answer prefix, if any
+};
+
+// `commandLine` goes out as it stands ("AT...\r", not upper-cased). The text
+// follows only once the prompt has come: a phone that refuses the command
+// line (store full, bad number) would otherwise take the text for the start
+// of its next command line. A phone that falls silent for the reply time-out,
+// or a port that fails, ends the dialogue as a failure.
+Outcome run(EPhone* phone, const QString& commandLine, const QString& text, const QString& answerPrefix);
+
+} // namespace SmsDialogue

@@ -1,0 +1,285 @@
+#include "bookcommands.h"
+
+#include "cliargs.h"
+#include "commandtext.h"
+#include "ecellmessagebook.h"
+#include "ecellphonebook.h"
+#include "ephone.h"
+#include "messagereplies.h"
+
+namespace {
+
+const QString bookOption = QStringLiteral("book");
+
+// The one place where a --book word becomes a book; the computer's own books
+// join here.
+EPhoneBook* phoneBook(const CliArgs& args, QTextStream& err)
+{
+    const QString name = args.value(bookOption);
+    if (name != QLatin1String("Mobile") && name != QLatin1String("SIM")) {
+        err << "--book takes Mobile or SIM" << (name.isEmpty() ? QString() : QStringLiteral(", not \"%1\"").arg(name))
+            << '\n';
+        return nullptr;
+    }
+    EPhone* phone = args.phone(err);
+    if (!phone)
+        return nullptr;
+    if (name == QLatin1String("Mobile"))
+        return phone->mobilePhoneBook();
+    return phone->simPhoneBook();
+}
+
+EMessageBook* messageBook(const CliArgs& args, QTextStream& err)
+{
+    const QString name = args.has(bookOption) ? args.value(bookOption) : QStringLiteral("All");
+    if (name != QLatin1String("All")) {
+        err << "--book takes All, not \"" << name << "\"\n";
+        return nullptr;
+    }
+    EPhone* phone = args.phone(err);
+    return phone ? phone->messageBook() : nullptr;
+}
+
+// Keeps one record per line and one field per tab.
+QString field(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return text;
+}
+
+bool required(const CliArgs& args, const QStringList& options, QTextStream& err)
+{
+    for (const QString& option : options) {
+        if (!args.has(option)) {
+            err << "--" << option << " is required\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool position(const CliArgs& args, int& value, QTextStream& err)
+{
+    if (!required(args, {QStringLiteral("position")}, err))
+        return false;
+    QString error;
+    if (!args.intValue(QStringLiteral("position"), value, &error)) {
+        err << error << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The reason a contact cannot be written, or an empty string.
+QString contactRefusal(const PhoneEntry& e)
+{
+    if (!CommandText::fitsQuotedParameter(e.name))
+        return QStringLiteral("the name holds a double quote or a control character, which the phone would "
+                              "take as the end of the command");
+    if (!CommandText::fitsQuotedParameter(e.number))
+        return QStringLiteral("the number holds a double quote or a control character, which the phone would "
+                              "take as the end of the command");
+    return QString();
+}
+
+QString messageRefusal(const QString& number, const QString& text)
+{
+    if (!CommandText::fitsQuotedParameter(number))
+        return QStringLiteral("the number holds a double quote or a control character, which the phone would "
+                              "take as the end of the command");
+    if (!CommandText::fitsMessageText(text))
+        return QStringLiteral("the text holds Ctrl-Z or ESC, which the phone would take as the end of the message");
+    return QString();
+}
+
+int listContacts(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    EPhoneBook* book = phoneBook(args, err);
+    if (!book)
+        return 1;
+    const QList<PhoneEntry> entries = book->entries();
+    if (!book->loaded()) {
+        err << "the phone did not give its " << book->bookName() << " book\n";
+        return 1;
+    }
+    for (const PhoneEntry& e : entries)
+        out << e.position << '\t' << field(e.name) << '\t' << field(e.number) << '\t' << e.type << '\n';
+    return 0;
+}
+
+int addContact(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    if (!required(args, {QStringLiteral("name"), QStringLiteral("number")}, err))
+        return 2;
+    PhoneEntry e(args.value(QStringLiteral("name")), args.value(QStringLiteral("number")));
+    const QString refusal = contactRefusal(e);
+    if (!refusal.isEmpty()) {
+        err << refusal << '\n';
+        return 1;
+    }
+    EPhoneBook* book = phoneBook(args, err);
+    if (!book)
+        return 1;
+    if (!e.save(book)) {
+        err << "the " << book->bookName() << " book did not take the contact (full, or the phone refused it)\n";
+        return 1;
+    }
+    out << e.position << '\n';
+    return 0;
+}
+
+int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
+{
+    int at = -1;
+    if (!position(args, at, err))
+        return 2;
+    EPhoneBook* book = phoneBook(args, err);
+    if (!book)
+        return 1;
+    PhoneEntry e = book->entry(at);
+    if (!e.book) {
+        err << "no contact at position " << at << " of the " << book->bookName() << " book\n";
+        return 1;
+    }
+    if (args.has(QStringLiteral("name")))
+        e.name = args.value(QStringLiteral("name"));
+    if (args.has(QStringLiteral("number")))
+        e.number = args.value(QStringLiteral("number"));
+    const QString refusal = contactRefusal(e);
+    if (!refusal.isEmpty()) {
+        err << refusal << '\n';
+        return 1;
+    }
+    if (!e.update()) {
+        err << "the phone did not take the change\n";
+        return 1;
+    }
+    return 0;
+}
+
+int deleteContact(const CliArgs& args, QTextStream&, QTextStream& err)
+{
+    int at = -1;
+    if (!position(args, at, err))
+        return 2;
+    EPhoneBook* book = phoneBook(args, err);
+    if (!book)
+        return 1;
+    if (!book->deleteEntry(at)) {
+        err << "the phone did not delete position " << at << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int listMessages(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    EMessageBook* book = messageBook(args, err);
+    if (!book)
+        return 1;
+    const QList<MessageEntry> entries = book->entries();
+    if (!book->loaded()) {
+        err << "the phone did not give its messages\n";
+        return 1;
+    }
+    for (const MessageEntry& m : entries) {
+        out << m.position << '\t' << MessageReplies::statusWord(m.type) << '\t' << field(m.number) << '\t'
+            << field(m.time) << '\t' << field(m.text) << '\n';
+    }
+    return 0;
+}
+
+int storeMessage(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    if (!required(args, {QStringLiteral("to"), QStringLiteral("text")}, err))
+        return 2;
+    int status = MessageEntry::NoStatus;
+    QString error;
+    if (!args.intValue(QStringLiteral("status"), status, &error)) {
+        err << error << '\n';
+        return 2;
+    }
+    if (args.has(QStringLiteral("status")) && (status < 1 || status > 4)) {
+        err << "--status takes 1 (REC READ), 2 (REC UNREAD), 3 (STO SENT) or 4 (STO UNSENT)\n";
+        return 2;
+    }
+    MessageEntry m(nullptr, -1, args.value(QStringLiteral("to")), args.value(QStringLiteral("text")), QString(),
+                   status);
+    const QString refusal = messageRefusal(m.number, m.text);
+    if (!refusal.isEmpty()) {
+        err << refusal << '\n';
+        return 1;
+    }
+    EMessageBook* book = messageBook(args, err);
+    if (!book)
+        return 1;
+    if (!m.save(book)) {
+        err << "the phone did not store the message\n";
+        return 1;
+    }
+    out << m.position << '\n';
+    return 0;
+}
+
+int deleteMessage(const CliArgs& args, QTextStream&, QTextStream& err)
+{
+    int at = -1;
+    if (!position(args, at, err))
+        return 2;
+    EMessageBook* book = messageBook(args, err);
+    if (!book)
+        return 1;
+    if (!book->deleteEntry(at)) {
+        err << "the phone did not delete message " << at << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int sendMessage(const CliArgs& args, QTextStream&, QTextStream& err)
+{
+    if (!required(args, {QStringLiteral("to"), QStringLiteral("text")}, err))
+        return 2;
+    const QString number = args.value(QStringLiteral("to"));
+    const QString text = args.value(QStringLiteral("text"));
+    const QString refusal = messageRefusal(number, text);
+    if (!refusal.isEmpty()) {
+        err << refusal << '\n';
+        return 1;
+    }
+    EPhone* phone = args.phone(err);
+    if (!phone)
+        return 1;
+    // Sending relies on text mode, which a fresh run has not selected yet.
+    phone->messageBook()->selectStorage();
+    if (!phone->sendSms(number, text)) {
+        err << "Error sending the message.\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QList<CliCommand> bookCommands()
+{
+    const QString port = QStringLiteral("[--port N]");
+    return {
+        {{QStringLiteral("contacts"), QStringLiteral("list")}, QStringLiteral("--book Mobile|SIM ") + port,
+         listContacts},
+        {{QStringLiteral("contacts"), QStringLiteral("add")},
+         QStringLiteral("--book Mobile|SIM --name N --number X ") + port, addContact},
+        {{QStringLiteral("contacts"), QStringLiteral("edit")},
+         QStringLiteral("--book Mobile|SIM --position P [--name N] [--number X] ") + port, editContact},
+        {{QStringLiteral("contacts"), QStringLiteral("delete")},
+         QStringLiteral("--book Mobile|SIM --position P ") + port, deleteContact},
+        {{QStringLiteral("messages"), QStringLiteral("list")}, QStringLiteral("[--book All] ") + port, listMessages},
+        {{QStringLiteral("messages"), QStringLiteral("store")},
+         QStringLiteral("--to N --text T [--status 1-4] ") + port, storeMessage},
+        {{QStringLiteral("messages"), QStringLiteral("delete")}, QStringLiteral("--position P ") + port,
+         deleteMessage},
+        {{QStringLiteral("sms"), QStringLiteral("send")}, QStringLiteral("--to N --text T ") + port, sendMessage},
+    };
+}

@@ -1,0 +1,186 @@
+#include "phonesimprocess.h"
+#include "simphone.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QStringList out; // lines
+    QString err;
+};
+
+// The emulated phone's port travels with every command, as a user with
+// several phones would give it.
+Run tessaris(const SimPhone& sim, QStringList words)
+{
+    words << "--port" << QString::number(sim.portNumber());
+    QProcess p;
+    p.start(QStringLiteral(TESSARIS_CLI_PATH), words);
+    Run run;
+    if (!p.waitForFinished(30000))
+        return run;
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return run;
+}
+
+QStringList contactLines(const QJsonArray& rows)
+{
+    QStringList lines;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        lines.append(QStringLiteral("%1\t%2\t%3\t%4")
+                         .arg(QString::number(o["index"].toInt()), o["name"].toString(), o["number"].toString(),
+                              QString::number(o["type"].toInt())));
+    }
+    return lines;
+}
+
+QStringList messageLines(const QJsonArray& rows)
+{
+    QStringList lines;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        lines.append(QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                         .arg(QString::number(o["index"].toInt()), o["status"].toString(), o["number"].toString(),
+                              o["timestamp"].toString(), o["text"].toString().replace('\n', "\\n")));
+    }
+    return lines;
+}
+
+QStringList writes(const QStringList& log)
+{
+    return log.filter(QRegularExpression(QStringLiteral("\\+CPBW|\\+CMGW|\\+CMGS|\\+CMGD")));
+}
+
+} // namespace
+
+class BookCliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsTheDemoPhone();
+    void contactRoundTrip();
+    void messageRoundTrip();
+    void failuresExitNonZero_data();
+    void failuresExitNonZero();
+};
+
+void BookCliTest::initTestCase()
+{
+    // The front end runs as a child and inherits the private port registry.
+    PhoneSimProcess::isolateRegistry();
+}
+
+void BookCliTest::listsTheDemoPhone()
+{
+    SimPhone sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QStringList simContacts = contactLines(sim.contacts("SM"));
+    const QStringList messages = messageLines(sim.messages());
+
+    const Run contacts = tessaris(sim, {"contacts", "list", "--book", "SIM"});
+    QCOMPARE(contacts.exitCode, 0);
+    QVERIFY(!contacts.out.isEmpty());
+    QCOMPARE(contacts.out, simContacts);
+
+    const Run listed = tessaris(sim, {"messages", "list"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, messages);
+    const QRegularExpression fullStamp(QStringLiteral("\\t\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d\\t"));
+    QVERIFY(listed.out.filter(fullStamp).size() >= 5);
+    QVERIFY(!listed.out.filter("\\n").isEmpty());
+}
+
+void BookCliTest::contactRoundTrip()
+{
+    SimPhone sim(SimState {});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+
+    const Run added = tessaris(sim, {"contacts", "add", "--book", "Mobile", "--name", "McKay Ann", "--number", "555"});
+    QCOMPARE(added.exitCode, 0);
+    QCOMPARE(added.out, QStringList {"1"});
+    QCOMPARE(tessaris(sim, {"contacts", "list", "--book", "Mobile"}).out, QStringList {"1\tMcKay Ann\t555\t129"});
+
+    QCOMPARE(tessaris(sim, {"contacts", "edit", "--book", "Mobile", "--position", "1", "--number", "+8801711000000"})
+                 .exitCode,
+             0);
+    QCOMPARE(contactLines(sim.contacts("ME")), QStringList {"1\tMcKay Ann\t+8801711000000\t145"});
+
+    QCOMPARE(tessaris(sim, {"contacts", "delete", "--book", "Mobile", "--position", "1"}).exitCode, 0);
+    QVERIFY(sim.contacts("ME").isEmpty());
+}
+
+void BookCliTest::messageRoundTrip()
+{
+    SimPhone sim(SimState {});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+
+    const Run stored = tessaris(sim, {"messages", "store", "--to", "+8801711000000", "--text", "Line one\nLine two",
+                                      "--status", "3"});
+    QCOMPARE(stored.exitCode, 0);
+    QCOMPARE(stored.out, QStringList {"1"});
+    QCOMPARE(tessaris(sim, {"messages", "list", "--book", "All"}).out,
+             QStringList {"1\tSTO SENT\t+8801711000000\t\tLine one\\nLine two"});
+
+    QCOMPARE(tessaris(sim, {"messages", "delete", "--position", "1"}).exitCode, 0);
+    QVERIFY(sim.messages().isEmpty());
+
+    QCOMPARE(tessaris(sim, {"sms", "send", "--to", "121", "--text", "STOP"}).exitCode, 0);
+    const QJsonArray sent = sim.state()["sent"].toArray();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0)["text"].toString(), "STOP");
+}
+
+void BookCliTest::failuresExitNonZero_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("asksThePhone");
+
+    const QString ctrlZ = QStringLiteral("hi") + QChar(26) + QStringLiteral("ATD123;\r");
+    QTest::newRow("unknown book") << QStringList {"contacts", "list", "--book", "Work"} << 1 << "Mobile or SIM" << false;
+    QTest::newRow("quote in a name") << QStringList {"contacts", "add", "--book", "SIM", "--name", "A\"B", "--number",
+                                                     "1"}
+                                     << 1 << "double quote" << false;
+    QTest::newRow("Ctrl-Z in a stored text")
+        << QStringList {"messages", "store", "--to", "1", "--text", ctrlZ} << 1 << "Ctrl-Z" << false;
+    QTest::newRow("Ctrl-Z in a sent text") << QStringList {"sms", "send", "--to", "1", "--text", ctrlZ} << 1
+                                           << "Ctrl-Z" << false;
+    QTest::newRow("status out of range") << QStringList {"messages", "store", "--to", "1", "--text", "x", "--status",
+                                                         "5"}
+                                         << 2 << "--status" << false;
+    QTest::newRow("position missing") << QStringList {"contacts", "delete", "--book", "SIM"} << 2 << "--position" << false;
+    QTest::newRow("no contact there")
+        << QStringList {"contacts", "edit", "--book", "SIM", "--position", "200", "--name", "X"} << 1
+        << "no contact at position 200" << false;
+    QTest::newRow("name too long for the phone")
+        << QStringList {"contacts", "add", "--book", "SIM", "--name", "A name far too long", "--number", "1"} << 1
+        << "did not take" << true;
+}
+
+void BookCliTest::failuresExitNonZero()
+{
+    QFETCH(QStringList, words);
+    SimPhone sim(SimState {});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+
+    const Run run = tessaris(sim, words);
+    QTEST(run.exitCode, "exitCode");
+    QFETCH(QString, reason);
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(sim.contacts("SM").isEmpty() && sim.messages().isEmpty());
+    QVERIFY(sim.state()["sent"].toArray().isEmpty());
+    QTEST(!writes(sim.log()).isEmpty(), "asksThePhone");
+}
+
+QTEST_GUILESS_MAIN(BookCliTest)
+#include "bookcli_test.moc"

@@ -1,0 +1,294 @@
+#include "ecellphonebook.h"
+#include "ecomport.h"
+#include "ephone.h"
+#include "phonesimprocess.h"
+#include "simphone.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+QString described(const PhoneEntry& e)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(QString::number(e.position), e.name, e.number, QString::number(e.type));
+}
+
+QStringList described(const QList<PhoneEntry>& entries)
+{
+    QStringList list;
+    for (const PhoneEntry& e : entries)
+        list.append(described(e));
+    return list;
+}
+
+QStringList described(const QJsonArray& rows)
+{
+    QStringList list;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        list.append(QStringLiteral("%1|%2|%3|%4")
+                        .arg(QString::number(o.value("index").toInt()), o.value("name").toString(),
+                             o.value("number").toString(), QString::number(o.value("type").toInt())));
+    }
+    return list;
+}
+
+// Contacts at the given positions, named by position.
+QList<PhoneEntry> contactsAt(const QList<int>& positions)
+{
+    QList<PhoneEntry> list;
+    for (int p : positions)
+        list.append(PhoneEntry(QStringLiteral("Contact %1").arg(p), QStringLiteral("55500%1").arg(p), p));
+    return list;
+}
+
+// Stands in for the computer's own books, which register the same way.
+QList<EPhoneBook*> providedBooks;
+
+QStringList writes(const QStringList& log)
+{
+    return log.filter(QStringLiteral("+CPBW"));
+}
+
+} // namespace
+
+class CellPhoneBookTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wholeBookRead_data();
+    void wholeBookRead();
+    void readEntry();
+    void insertTakesLowestFreeSlot();
+    void insertIntoFullBookSendsNothing();
+    void phoneErrorLeavesTheCache();
+    void unreadableBookIsNotWrittenBlind();
+    void unsafeContactNeverReachesThePhone_data();
+    void unsafeContactNeverReachesThePhone();
+    void namesKeepTheirCaseAndTheirText();
+    void allBooksListsProvidedBooksFirst();
+};
+
+void CellPhoneBookTest::initTestCase()
+{
+    PhoneSimProcess::isolateRegistry();
+}
+
+void CellPhoneBookTest::wholeBookRead_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("phone's own layout, Mobile") << QStringList {} << int(ECellPhoneBook::PhoneMemory);
+    QTest::newRow("compact 27.007 rows, SIM") << QStringList {"--compact"} << int(ECellPhoneBook::SimCard);
+    QTest::newRow("compact rows, no echo") << QStringList {"--compact", "--no-echo"}
+                                           << int(ECellPhoneBook::PhoneMemory);
+    QTest::newRow("RING inside every reply") << QStringList {"--urc-inside", "RING"}
+                                             << int(ECellPhoneBook::PhoneMemory);
+    QTest::newRow("+CMTI and +CREG inside every reply")
+        << QStringList {"--compact", "--urc-inside", "+CMTI: \"SM\",3", "--urc-inside", "+CREG: 1"}
+        << int(ECellPhoneBook::SimCard);
+}
+
+void CellPhoneBookTest::wholeBookRead()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, kind);
+    const QList<PhoneEntry> stored {
+        PhoneEntry("Ann", "+8801711000000", 1, 145),
+        PhoneEntry("McKay, Bo", "555", 2),
+        PhoneEntry("Dr \"Bo\"", "777", 9),
+        PhoneEntry("", "121", 250),
+    };
+    SimState state;
+    (kind == ECellPhoneBook::SimCard ? state.sim : state.mobile) = stored;
+    SimPhone sim(state, options);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    ECellPhoneBook* book = kind == ECellPhoneBook::SimCard ? sim.phone()->simPhoneBook()
+                                                           : sim.phone()->mobilePhoneBook();
+    QCOMPARE((QList<int> {book->firstIndex(), book->lastIndex(), book->numberLength(), book->nameLength()}),
+             (QList<int> {1, 250, 40, 14}));
+    sim.clearLog();
+
+    const QList<PhoneEntry> entries = book->entries();
+    QCOMPARE(described(entries), described(stored));
+    QVERIFY(book->loaded());
+    for (const PhoneEntry& e : entries)
+        QCOMPARE(e.book, book);
+    const QString storage = kind == ECellPhoneBook::SimCard ? "SM" : "ME";
+    QCOMPARE(sim.log(), (QStringList {"AT+CPBS=\"" + storage + "\"", "AT+CPBR=1,250"}));
+}
+
+void CellPhoneBookTest::readEntry()
+{
+    SimState state;
+    state.mobile = contactsAt({1, 2, 4});
+    SimPhone sim(state, {"--compact"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    ECellPhoneBook* book = sim.phone()->mobilePhoneBook();
+
+    QCOMPARE(described(book->entry(4)), "4|Contact 4|555004|129");
+    const PhoneEntry empty = book->entry(3); // the phone answers "OK" alone
+    QVERIFY(!empty.book);
+    QCOMPARE(empty.position, -1);
+    QVERIFY(sim.log().contains("AT+CPBR=3"));
+}
+
+void CellPhoneBookTest::insertTakesLowestFreeSlot()
+{
+    SimState state;
+    state.mobile = contactsAt({1, 2, 4});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->mobilePhoneBook();
+
+    PhoneEntry first("First", "111");
+    QCOMPARE(book->addEntry(first), 3);
+    QCOMPARE(first.book, book);
+    PhoneEntry second("Second", "222");
+    QCOMPARE(book->addEntry(second), 5);
+
+    QCOMPARE(writes(sim.log()),
+             (QStringList {"AT+CPBW=3,\"111\",129,\"First\"", "AT+CPBW=5,\"222\",129,\"Second\""}));
+    const QStringList expected = described(contactsAt({1, 2}))
+        + QStringList {"3|First|111|129", "4|Contact 4|555004|129", "5|Second|222|129"};
+    QCOMPARE(described(sim.contacts("ME")), expected);
+    QCOMPARE(book->entry(5).name, "Second");
+}
+
+void CellPhoneBookTest::insertIntoFullBookSendsNothing()
+{
+    SimState state;
+    state.mobile = contactsAt({1, 2, 3});
+    state.mobileLast = 3;
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->mobilePhoneBook();
+
+    PhoneEntry extra("Extra", "999");
+    QCOMPARE(book->addEntry(extra), -1);
+    QCOMPARE(extra.position, -1);
+    QVERIFY(writes(sim.log()).isEmpty());
+    QCOMPARE(book->entries().size(), 3);
+}
+
+void CellPhoneBookTest::phoneErrorLeavesTheCache()
+{
+    SimState state;
+    state.mobile = contactsAt({1, 2});
+    SimPhone sim(state, {"--error-on", "+CPBW"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->mobilePhoneBook();
+    const QStringList before = described(book->entries());
+
+    PhoneEntry added("Added", "333");
+    QCOMPARE(book->addEntry(added), -1);
+    PhoneEntry changed("Changed", "444", 1);
+    QVERIFY(!book->updateEntry(changed));
+    QVERIFY(!book->deleteEntry(2));
+
+    QCOMPARE(described(book->entries()), before);
+    QCOMPARE(described(sim.contacts("ME")), before);
+    QCOMPARE(writes(sim.log()).size(), 3); // each was tried once
+}
+
+// A phone that would not give its book has capacity 0: the whole-book read
+// asks for 0 to 0, and no slot may be guessed for an insert.
+void CellPhoneBookTest::unreadableBookIsNotWrittenBlind()
+{
+    SimState state;
+    state.mobile = contactsAt({1, 2});
+    SimPhone sim(state, {"--error-on", "+CPBR"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    ECellPhoneBook* book = sim.phone()->mobilePhoneBook();
+    QCOMPARE(book->lastIndex(), 0);
+
+    QVERIFY(book->entries().isEmpty());
+    QVERIFY(!book->loaded());
+    QVERIFY(sim.log().contains("AT+CPBR=0,0"));
+
+    PhoneEntry added("Added", "333");
+    QCOMPARE(book->addEntry(added), -1);
+    QVERIFY(writes(sim.log()).isEmpty());
+    QCOMPARE(described(sim.contacts("ME")), described(contactsAt({1, 2})));
+}
+
+void CellPhoneBookTest::unsafeContactNeverReachesThePhone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("quote ends the name") << "Ann\",129,\"X" << "123";
+    QTest::newRow("CR then a dial command") << "Ann\rATD123;" << "123";
+    QTest::newRow("LF in the number") << "Ann" << "123\nATD1;";
+    QTest::newRow("Ctrl-Z") << QStringLiteral("Ann") + QChar(26) << "123";
+    QTest::newRow("ESC") << QStringLiteral("Ann") + QChar(27) << "123";
+    QTest::newRow("backspaces eat the command") << QStringLiteral("Ann") + QString(20, QChar(8)) + "D123;" << "123";
+    QTest::newRow("quote in the number") << "Ann" << "1\"2";
+}
+
+void CellPhoneBookTest::unsafeContactNeverReachesThePhone()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    SimState state;
+    state.mobile = contactsAt({1});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->mobilePhoneBook();
+    book->entries();
+    sim.clearLog();
+
+    PhoneEntry added(name, number);
+    QCOMPARE(book->addEntry(added), -1);
+    PhoneEntry changed(name, number, 1);
+    QVERIFY(!book->updateEntry(changed));
+
+    QCOMPARE(sim.log(), QStringList {});
+    QCOMPARE(described(sim.contacts("ME")), described(contactsAt({1})));
+    QCOMPARE(book->entry(1).name, "Contact 1");
+}
+
+void CellPhoneBookTest::namesKeepTheirCaseAndTheirText()
+{
+    SimState state;
+    state.sim = contactsAt({1});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+
+    PhoneEntry added("McKay %1 Ann", "+8801711000000", -1, 145);
+    QVERIFY(added.save(phone->simPhoneBook()));
+    QCOMPARE(added.position, 2);
+    added.name = "O'Neil, Bo";
+    QVERIFY(added.update());
+    QVERIFY(phone->simPhoneBook()->deleteEntry(1));
+
+    // A book of its own reads what the phone holds, not a cache.
+    ECellPhoneBook fresh(ECellPhoneBook::SimCard, phone);
+    QCOMPARE(described(fresh.entries()), QStringList {"2|O'Neil, Bo|+8801711000000|145"});
+    QCOMPARE(described(sim.contacts("SM")), QStringList {"2|O'Neil, Bo|+8801711000000|145"});
+}
+
+void CellPhoneBookTest::allBooksListsProvidedBooksFirst()
+{
+    SimPhone sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+
+    ECellPhoneBook standIn(ECellPhoneBook::PhoneMemory, phone);
+    providedBooks = {&standIn};
+    EPhoneBook::addProvider([] { return providedBooks; });
+    const QList<EPhoneBook*> all = EPhoneBook::allBooks();
+    providedBooks.clear();
+    QCOMPARE(all, (QList<EPhoneBook*> {&standIn, phone->mobilePhoneBook(), phone->simPhoneBook()}));
+    QCOMPARE(phone->mobilePhoneBook()->bookName(), "Mobile");
+    QCOMPARE(phone->simPhoneBook()->bookName(), "SIM");
+    QCOMPARE(phone->mobilePhoneBook()->source(), "Tessaris");
+    QCOMPARE(phone->mobilePhoneBook()->selectCommand(), "+CPBS=\"ME\"");
+}
+
+QTEST_GUILESS_MAIN(CellPhoneBookTest)
+#include "cellphonebook_test.moc"

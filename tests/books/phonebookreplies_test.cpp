@@ -1,0 +1,74 @@
+#include "phonebookreplies.h"
+
+#include <QTest>
+
+class PhoneBookRepliesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void capacity_data();
+    void capacity();
+    void row_data();
+    void row();
+};
+
+void PhoneBookRepliesTest::capacity_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<int>>("fields"); // first, last, number length, name length
+
+    QTest::newRow("compact") << "+CPBR: (1-250),40,14" << QList<int> {1, 250, 40, 14};
+    QTest::newRow("blank after each comma") << "+CPBR: (1-250), 40, 14" << QList<int> {1, 250, 40, 14};
+    QTest::newRow("3G phone with more lengths") << "+CPBR: (1-500),80,30,0,0,0,0" << QList<int> {1, 500, 80, 30};
+    QTest::newRow("no name length: stays 0") << "+CPBR: (1-100),20" << QList<int> {1, 100, 20, 0};
+    QTest::newRow("single index is not a range") << "+CPBR: (1),20,14" << QList<int> {1, 0, 0, 0};
+    QTest::newRow("other reply") << "+CPBS: \"SM\",10,250" << QList<int> {0, 0, 0, 0};
+    QTest::newRow("no line") << QString() << QList<int> {0, 0, 0, 0};
+}
+
+void PhoneBookRepliesTest::capacity()
+{
+    QFETCH(QString, line);
+    QFETCH(QList<int>, fields);
+    const PhoneBookCapacity c = PhoneBookReplies::parseCapacity(line);
+    QCOMPARE((QList<int> {c.firstIndex, c.lastIndex, c.numberLength, c.nameLength}), fields);
+}
+
+void PhoneBookRepliesTest::row_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("phone's own layout") << "+CPBR: 7, \"123\", 129, \"Ann\"" << 7 << "123" << 129 << "Ann";
+    QTest::newRow("compact 27.007 layout") << "+CPBR: 7,\"123\",129,\"Ann\"" << 7 << "123" << 129 << "Ann";
+    QTest::newRow("blanks after some commas") << "+CPBR: 12,\"+8801711000000\", 145,\"Bob\"" << 12
+                                              << "+8801711000000" << 145 << "Bob";
+    QTest::newRow("mixed case and commas in the name") << "+CPBR: 3,\"555\",129,\"McKay, Ann\"" << 3 << "555"
+                                                       << 129 << "McKay, Ann";
+    QTest::newRow("unescaped quotes in the name") << "+CPBR: 9,\"123\",129,\"Say \"hi\"\"" << 9 << "123" << 129
+                                                  << "Say \"hi\"";
+    QTest::newRow("empty number and name") << "+CPBR: 4,\"\",129,\"\"" << 4 << "" << 129 << "";
+    QTest::newRow("extra 3G fields after the name") << "+CPBR: 5,\"123\",129,\"Ann\",0" << 5 << "123" << 129
+                                                    << "Ann";
+    QTest::newRow("Latin-1 name") << QString::fromLatin1("+CPBR: 2,\"1\",129,\"J\xf6rg\"") << 2 << "1" << 129
+                                  << QString::fromLatin1("J\xf6rg");
+    QTest::newRow("neither form: empty entry at 0") << "+CPBR: 7;\"123\";129;\"Ann\"" << 0 << "" << 0 << "";
+    QTest::newRow("garbage: empty entry at 0") << "ATE0" << 0 << "" << 0 << "";
+}
+
+void PhoneBookRepliesTest::row()
+{
+    QFETCH(QString, line);
+    const PhoneEntry e = PhoneBookReplies::parseRow(line);
+    QTEST(e.position, "position");
+    QTEST(e.number, "number");
+    QTEST(e.type, "type");
+    QTEST(e.name, "name");
+    QVERIFY(!e.book);
+}
+
+QTEST_GUILESS_MAIN(PhoneBookRepliesTest)
+#include "phonebookreplies_test.moc"
