@@ -76,10 +76,12 @@ int EMessageBook::addEntry(MessageEntry& entry)
 int EMessageBook::addEntries(const QList<MessageEntry>& entries)
 {
     int stored = 0;
+    beginBulkWrite();
     for (MessageEntry e : entries) {
         if (addEntry(e) != -1)
             ++stored;
     }
+    endBulkWrite();
     return stored;
 }
 

@@ -49,6 +49,10 @@ protected:
     // back end then moves the entry's position there.
     virtual bool writeEntry(MessageEntry& entry) = 0;
     virtual bool removeEntry(int position) = 0;
+    // addEntries brackets its stores with these, so a back end can make
+    // them one write (the database commits once, not once per entry).
+    virtual void beginBulkWrite() {}
+    virtual void endBulkWrite() {}
 
     // A back end whose whole-book read failed clears it, so the next
     // entries() reads again.

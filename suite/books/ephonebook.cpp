@@ -75,10 +75,12 @@ int EPhoneBook::addEntry(PhoneEntry& entry)
 int EPhoneBook::addEntries(const QList<PhoneEntry>& entries)
 {
     int stored = 0;
+    beginBulkWrite();
     for (PhoneEntry e : entries) {
         if (addEntry(e) != -1)
             ++stored;
     }
+    endBulkWrite();
     return stored;
 }
 

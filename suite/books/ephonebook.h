@@ -50,6 +50,10 @@ protected:
     virtual int insertEntry(PhoneEntry& entry) = 0;
     virtual bool writeEntry(PhoneEntry& entry) = 0;
     virtual bool removeEntry(int position) = 0;
+    // addEntries brackets its stores with these, so a back end can make
+    // them one write (the database commits once, not once per entry).
+    virtual void beginBulkWrite() {}
+    virtual void endBulkWrite() {}
 
     // A back end whose whole-book read failed clears it, so the next
     // entries() reads again.

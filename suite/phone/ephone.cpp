@@ -1,5 +1,6 @@
 #include "ephone.h"
 
+#include "backupfile.h"
 #include "commandtext.h"
 #include "ecellmessagebook.h"
 #include "ecellphonebook.h"
@@ -9,6 +10,7 @@
 #include "smsdialogue.h"
 
 #include <QMutexLocker>
+#include <QtConcurrent>
 #include <QThread>
 
 #include <map>
@@ -37,6 +39,7 @@ EPhone::EPhone(int portNumber) : m_portNumber(portNumber)
     m_mobilePhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::PhoneMemory, this);
     m_simPhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::SimCard, this);
     m_messageBook = std::make_unique<ECellMessageBook>(this);
+    m_startupJob = QtConcurrent::run([this] { cacheOnStart(); });
 }
 
 EPhone::~EPhone()
@@ -44,6 +47,26 @@ EPhone::~EPhone()
     // Only the cached identity: a phone that has gone away must not hold up
     // the end of the program.
     qCDebug(lcPhone).noquote() << "DELETING" << brandName << m_manufacturer << m_model;
+    // The job reads into the books about to go; its waits are all bounded.
+    m_startupJob.waitForFinished();
+}
+
+void EPhone::cacheOnStart()
+{
+    name();
+    qCDebug(lcPhone) << "Caching mobile phone book";
+    m_mobilePhoneBook->load();
+}
+
+bool EPhone::backup(const QString& fileName)
+{
+    const BackupFile::Report report = BackupFile::backup(*this, fileName);
+    return report.opened && report.phoneRead;
+}
+
+bool EPhone::restore(const QString& fileName)
+{
+    return BackupFile::restore(*this, fileName).opened;
 }
 
 EPhone* EPhone::phone(int portNumber)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -51,6 +52,19 @@ public:
     // nothing is sent.
     bool sendSms(const QString& number, const QString& text);
 
+    // Copies the phone's two phone books and its message book into a backup
+    // file, or adds a backup file's books to the phone. False when the file
+    // cannot be used as a book database, and for a backup, when a book of
+    // the phone could not be read. The calling thread's database connection
+    // is back on "tkb.sqlite" afterwards in every case.
+    bool backup(const QString& fileName);
+    bool restore(const QString& fileName);
+
+    // Reads the identity and the phone-memory book in the background; started
+    // when the phone is first seen.
+    void cacheOnStart();
+    QFuture<void> startupJob() const { return m_startupJob; }
+
     QString queryValue(const QString& command);
     QString manufacturer();
     QString model();
@@ -73,4 +87,6 @@ private:
     std::unique_ptr<ECellPhoneBook> m_mobilePhoneBook;
     std::unique_ptr<ECellPhoneBook> m_simPhoneBook;
     std::unique_ptr<ECellMessageBook> m_messageBook;
+
+    QFuture<void> m_startupJob;
 };

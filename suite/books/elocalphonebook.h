@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ephonebook.h"
+
+#include <QStringList>
+
+// A contact book on the computer: the PhoneBook rows of one pb_name in the
+// database the calling thread is pointed at.
+class ELocalPhoneBook : public EPhoneBook {
+public:
+    ~ELocalPhoneBook() override;
+
+    // The book names found in the database; "Default" when there are none.
+    static QStringList bookNames();
+    // The one object for that name, created (and read) on first use.
+    static ELocalPhoneBook* localBook(const QString& name);
+    static QList<EPhoneBook*> localBooks();
+    // Destroys the object for that name, so the next localBook() reads the
+    // book afresh from the database open then.
+    static void dropBook(const QString& name);
+
+protected:
+    PhoneEntry readEntry(int position) override;
+    QList<PhoneEntry> readAllEntries() override;
+    int insertEntry(PhoneEntry& entry) override;
+    bool writeEntry(PhoneEntry& entry) override;
+    bool removeEntry(int position) override;
+    void beginBulkWrite() override;
+    void endBulkWrite() override;
+
+private:
+    explicit ELocalPhoneBook(const QString& name);
+    PhoneEntry entryFromRow(const class QSqlQuery& query);
+};

@@ -1,0 +1,152 @@
+#include "localdatabase.h"
+
+#include "booklog.h"
+#include "elocalmessagebook.h"
+#include "elocalphonebook.h"
+#include "prompt.h"
+
+#include <QApplication>
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadStorage>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+struct ThreadConnection {
+    QString name;
+    QString file = defaultDatabaseFile;
+
+    ~ThreadConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+QThreadStorage<ThreadConnection*>& connections()
+{
+    static QThreadStorage<ThreadConnection*> storage;
+    return storage;
+}
+
+ThreadConnection& threadConnection()
+{
+    static QAtomicInteger<quint64> serial;
+    QThreadStorage<ThreadConnection*>& storage = connections();
+    if (!storage.hasLocalData()) {
+        auto* c = new ThreadConnection;
+        c->name = QStringLiteral("tessaris-books-%1").arg(++serial);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
+        db.setDatabaseName(c->file);
+        db.open();
+        storage.setLocalData(c);
+    }
+    return *storage.localData();
+}
+
+const QString errorTitle = QStringLiteral("Database Error!");
+const QString errorText = QStringLiteral("Can't Open Internal Database!\nNote that you can't backup or restore.");
+
+void reportOpenFailure(const QString& fileName, const QString& reason)
+{
+    qCWarning(lcBooks).noquote() << "cannot open" << fileName << ":" << reason;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        // A program without windows says it where its user looks.
+        std::fprintf(stderr, "%s %s (%s: %s)\n", qPrintable(errorTitle), qPrintable(QString(errorText).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                     qPrintable(fileName), qPrintable(reason));
+        return;
+    }
+    if (QThread::currentThread() == app->thread()) {
+        Prompt::warning(nullptr, errorTitle, errorText);
+        return;
+    }
+    // Not blocking: the user interface may itself be waiting for this worker.
+    QMetaObject::invokeMethod(app, [] { Prompt::warning(nullptr, errorTitle, errorText); }, Qt::QueuedConnection);
+}
+
+void runCreate(const QString& statement)
+{
+    QSqlQuery query(bookDatabase());
+    if (!query.exec(statement))
+        qCDebug(lcBooks).noquote() << "create failed:" << query.lastError().text();
+}
+
+} // namespace
+
+QSqlDatabase bookDatabase()
+{
+    return QSqlDatabase::database(threadConnection().name, false);
+}
+
+QString bookDatabaseFile()
+{
+    return threadConnection().file;
+}
+
+bool openDatabase(const QString& fileName)
+{
+    ThreadConnection& c = threadConnection();
+    QSqlDatabase db = QSqlDatabase::database(c.name, false);
+    db.close();
+    c.file = fileName;
+    db.setDatabaseName(fileName);
+    QString reason;
+    if (!db.open()) {
+        reason = db.lastError().text();
+    } else {
+        // SQLite opens any file lazily; reading the schema is what tells a
+        // damaged file or one that is no database at all.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            reason = probe.lastError().text();
+    }
+    if (reason.isEmpty())
+        return true;
+    db.close();
+    reportOpenFailure(fileName, reason);
+    return false;
+}
+
+bool openDefaultDatabase()
+{
+    return openDatabase(defaultDatabaseFile);
+}
+
+void createPhoneBookTables()
+{
+    runCreate(QStringLiteral("create TABLE IF NOT EXISTS PhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"));
+    runCreate(QStringLiteral("create TABLE IF NOT EXISTS CachePhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"));
+}
+
+void createMessageBookTable()
+{
+    runCreate(QStringLiteral("create TABLE IF NOT EXISTS MessageBook(   position INTEGER not null, text, number, time, type, mb_name not null,   PRIMARY KEY(position, mb_name),   UNIQUE(text, number, time, type))"));
+}
+
+void createTables()
+{
+    createPhoneBookTables();
+    createMessageBookTable();
+}
+
+bool initDatabase()
+{
+    static std::once_flag listed;
+    std::call_once(listed, [] {
+        EPhoneBook::addProvider(&ELocalPhoneBook::localBooks);
+        EMessageBook::addProvider(&ELocalMessageBook::localBooks);
+    });
+    if (!openDefaultDatabase())
+        return false;
+    createTables();
+    return true;
+}
