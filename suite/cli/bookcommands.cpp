@@ -1,5 +1,6 @@
 #include "bookcommands.h"
 
+#include "booklookup.h"
 #include "cliargs.h"
 #include "commandtext.h"
 #include "ecellmessagebook.h"
@@ -11,33 +12,21 @@ namespace {
 
 const QString bookOption = QStringLiteral("book");
 
-// The one place where a --book word becomes a book; the computer's own books
-// join here.
 EPhoneBook* phoneBook(const CliArgs& args, QTextStream& err)
 {
-    const QString name = args.value(bookOption);
-    if (name != QLatin1String("Mobile") && name != QLatin1String("SIM")) {
-        err << "--book takes Mobile or SIM" << (name.isEmpty() ? QString() : QStringLiteral(", not \"%1\"").arg(name))
-            << '\n';
-        return nullptr;
-    }
-    EPhone* phone = args.phone(err);
-    if (!phone)
-        return nullptr;
-    if (name == QLatin1String("Mobile"))
-        return phone->mobilePhoneBook();
-    return phone->simPhoneBook();
+    return contactBookNamed(args.value(bookOption), args, err);
 }
 
 EMessageBook* messageBook(const CliArgs& args, QTextStream& err)
 {
-    const QString name = args.has(bookOption) ? args.value(bookOption) : QStringLiteral("All");
-    if (name != QLatin1String("All")) {
-        err << "--book takes All, not \"" << name << "\"\n";
-        return nullptr;
-    }
-    EPhone* phone = args.phone(err);
-    return phone ? phone->messageBook() : nullptr;
+    return messageBookNamed(args.has(bookOption) ? args.value(bookOption) : QStringLiteral("All"), args, err);
+}
+
+// The computer's books take any text; only a phone reads quotes and control
+// characters as the end of a command.
+bool onPhone(const CliArgs& args)
+{
+    return !isLocalBookWord(args.value(bookOption));
 }
 
 // Keeps one record per line and one field per tab.
@@ -101,7 +90,7 @@ int listContacts(const CliArgs& args, QTextStream& out, QTextStream& err)
         return 1;
     const QList<PhoneEntry> entries = book->entries();
     if (!book->loaded()) {
-        err << "the phone did not give its " << book->bookName() << " book\n";
+        err << "the " << book->bookName() << " book could not be read\n";
         return 1;
     }
     for (const PhoneEntry& e : entries)
@@ -114,7 +103,7 @@ int addContact(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (!required(args, {QStringLiteral("name"), QStringLiteral("number")}, err))
         return 2;
     PhoneEntry e(args.value(QStringLiteral("name")), args.value(QStringLiteral("number")));
-    const QString refusal = contactRefusal(e);
+    const QString refusal = onPhone(args) ? contactRefusal(e) : QString();
     if (!refusal.isEmpty()) {
         err << refusal << '\n';
         return 1;
@@ -147,13 +136,13 @@ int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
         e.name = args.value(QStringLiteral("name"));
     if (args.has(QStringLiteral("number")))
         e.number = args.value(QStringLiteral("number"));
-    const QString refusal = contactRefusal(e);
+    const QString refusal = onPhone(args) ? contactRefusal(e) : QString();
     if (!refusal.isEmpty()) {
         err << refusal << '\n';
         return 1;
     }
     if (!e.update()) {
-        err << "the phone did not take the change\n";
+        err << "the " << book->bookName() << " book did not take the change\n";
         return 1;
     }
     return 0;
@@ -168,7 +157,7 @@ int deleteContact(const CliArgs& args, QTextStream&, QTextStream& err)
     if (!book)
         return 1;
     if (!book->deleteEntry(at)) {
-        err << "the phone did not delete position " << at << '\n';
+        err << "the " << book->bookName() << " book did not delete position " << at << '\n';
         return 1;
     }
     return 0;
@@ -181,7 +170,7 @@ int listMessages(const CliArgs& args, QTextStream& out, QTextStream& err)
         return 1;
     const QList<MessageEntry> entries = book->entries();
     if (!book->loaded()) {
-        err << "the phone did not give its messages\n";
+        err << "the " << book->bookName() << " messages could not be read\n";
         return 1;
     }
     for (const MessageEntry& m : entries) {
@@ -207,7 +196,7 @@ int storeMessage(const CliArgs& args, QTextStream& out, QTextStream& err)
     }
     MessageEntry m(nullptr, -1, args.value(QStringLiteral("to")), args.value(QStringLiteral("text")), QString(),
                    status);
-    const QString refusal = messageRefusal(m.number, m.text);
+    const QString refusal = onPhone(args) ? messageRefusal(m.number, m.text) : QString();
     if (!refusal.isEmpty()) {
         err << refusal << '\n';
         return 1;
@@ -216,7 +205,7 @@ int storeMessage(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (!book)
         return 1;
     if (!m.save(book)) {
-        err << "the phone did not store the message\n";
+        err << "the " << book->bookName() << " book did not store the message\n";
         return 1;
     }
     out << m.position << '\n';
@@ -232,7 +221,7 @@ int deleteMessage(const CliArgs& args, QTextStream&, QTextStream& err)
     if (!book)
         return 1;
     if (!book->deleteEntry(at)) {
-        err << "the phone did not delete message " << at << '\n';
+        err << "the " << book->bookName() << " book did not delete message " << at << '\n';
         return 1;
     }
     return 0;
@@ -267,18 +256,18 @@ QList<CliCommand> bookCommands()
 {
     const QString port = QStringLiteral("[--port N]");
     return {
-        {{QStringLiteral("contacts"), QStringLiteral("list")}, QStringLiteral("--book Mobile|SIM ") + port,
+        {{QStringLiteral("contacts"), QStringLiteral("list")}, QStringLiteral("--book Mobile|SIM|local:NAME ") + port,
          listContacts},
         {{QStringLiteral("contacts"), QStringLiteral("add")},
-         QStringLiteral("--book Mobile|SIM --name N --number X ") + port, addContact},
+         QStringLiteral("--book Mobile|SIM|local:NAME --name N --number X ") + port, addContact},
         {{QStringLiteral("contacts"), QStringLiteral("edit")},
-         QStringLiteral("--book Mobile|SIM --position P [--name N] [--number X] ") + port, editContact},
+         QStringLiteral("--book Mobile|SIM|local:NAME --position P [--name N] [--number X] ") + port, editContact},
         {{QStringLiteral("contacts"), QStringLiteral("delete")},
-         QStringLiteral("--book Mobile|SIM --position P ") + port, deleteContact},
-        {{QStringLiteral("messages"), QStringLiteral("list")}, QStringLiteral("[--book All] ") + port, listMessages},
+         QStringLiteral("--book Mobile|SIM|local:NAME --position P ") + port, deleteContact},
+        {{QStringLiteral("messages"), QStringLiteral("list")}, QStringLiteral("[--book All|local:NAME] ") + port, listMessages},
         {{QStringLiteral("messages"), QStringLiteral("store")},
-         QStringLiteral("--to N --text T [--status 1-4] ") + port, storeMessage},
-        {{QStringLiteral("messages"), QStringLiteral("delete")}, QStringLiteral("--position P ") + port,
+         QStringLiteral("--to N --text T [--status 1-4] [--book All|local:NAME] ") + port, storeMessage},
+        {{QStringLiteral("messages"), QStringLiteral("delete")}, QStringLiteral("--position P [--book All|local:NAME] ") + port,
          deleteMessage},
         {{QStringLiteral("sms"), QStringLiteral("send")}, QStringLiteral("--to N --text T ") + port, sendMessage},
     };

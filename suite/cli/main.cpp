@@ -1,5 +1,6 @@
 #include "bookcommands.h"
 #include "cliargs.h"
+#include "filecommands.h"
 #include "phonecommands.h"
 
 #include <QCoreApplication>
@@ -8,13 +9,14 @@ namespace {
 
 QList<CliCommand> allCommands()
 {
-    return phoneCommands() + bookCommands();
+    return phoneCommands() + bookCommands() + fileCommands();
 }
 
 const QStringList valueOptions = {
     QStringLiteral("port"),   QStringLiteral("book"),     QStringLiteral("name"),
     QStringLiteral("number"), QStringLiteral("position"), QStringLiteral("to"),
     QStringLiteral("text"),   QStringLiteral("status"),   QStringLiteral("from"),
+    QStringLiteral("kind"),
 };
 
 void printUsage(QTextStream& err, const QList<CliCommand>& commands)

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "clicommand.h"
+
+// backup, restore, copy
+QList<CliCommand> fileCommands();
