@@ -57,10 +57,18 @@ bool ECellPhoneBook::selectStorage()
     return succeeded(m_phone->command(command));
 }
 
+// Both phone books share the phone's one current storage: the selection and
+// the command that relies on it go in one dialogue, so that the other book's
+// work on another thread cannot switch the storage between them and send a
+// contact into the wrong book.
+QStringList ECellPhoneBook::inStorage(const QString& command)
+{
+    return m_phone->commandsInTurn({m_selectCommand, command}).last();
+}
+
 void ECellPhoneBook::readCapacity()
 {
-    selectStorage();
-    const QStringList reply = m_phone->command(QStringLiteral("+CPBR=?"));
+    const QStringList reply = inStorage(QStringLiteral("+CPBR=?"));
     PhoneBookCapacity capacity;
     if (succeeded(reply))
         capacity = PhoneBookReplies::parseCapacity(dataLines(reply).value(0));
@@ -72,8 +80,7 @@ void ECellPhoneBook::readCapacity()
 
 QList<PhoneEntry> ECellPhoneBook::readRows(const QString& command)
 {
-    selectStorage();
-    const QStringList reply = m_phone->command(command);
+    const QStringList reply = inStorage(command);
     if (!succeeded(reply)) {
         setLoaded(false);
         return {};
@@ -126,8 +133,7 @@ bool ECellPhoneBook::writeEntry(PhoneEntry& entry)
 
 bool ECellPhoneBook::removeEntry(int position)
 {
-    selectStorage();
-    return succeeded(m_phone->command(QStringLiteral("+CPBW=%1").arg(position)));
+    return succeeded(inStorage(QStringLiteral("+CPBW=%1").arg(position)));
 }
 
 // The lowest slot of the storage that the cache knows to be empty. Writing to
@@ -154,9 +160,8 @@ bool ECellPhoneBook::fitsCommandLine(const PhoneEntry& entry) const
 
 bool ECellPhoneBook::write(int position, const PhoneEntry& entry)
 {
-    selectStorage();
     // One arg() call: a "%1" typed in a name must stay text.
     const QString command = QStringLiteral("+CPBW=%1,\"%2\",%3,\"%4\"")
                                 .arg(QString::number(position), entry.number, QString::number(entry.type), entry.name);
-    return succeeded(m_phone->command(command));
+    return succeeded(inStorage(command));
 }

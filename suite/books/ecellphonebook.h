@@ -36,6 +36,7 @@ protected:
     bool removeEntry(int position) override;
 
 private:
+    QStringList inStorage(const QString& command);
     int freeSlot() const;
     bool fitsCommandLine(const PhoneEntry& entry) const;
     bool write(int position, const PhoneEntry& entry);

@@ -13,6 +13,7 @@
 #include <QtConcurrent>
 #include <QThread>
 
+#include <atomic>
 #include <map>
 
 namespace {
@@ -29,6 +30,7 @@ Registry& registry()
 }
 
 const QString brandName = QStringLiteral("Tessaris");
+std::atomic<bool> startupCaching {true};
 
 } // namespace
 
@@ -39,7 +41,8 @@ EPhone::EPhone(int portNumber) : m_portNumber(portNumber)
     m_mobilePhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::PhoneMemory, this);
     m_simPhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::SimCard, this);
     m_messageBook = std::make_unique<ECellMessageBook>(this);
-    m_startupJob = QtConcurrent::run([this] { cacheOnStart(); });
+    if (startupCaching)
+        m_startupJob = QtConcurrent::run([this] { cacheOnStart(); });
 }
 
 EPhone::~EPhone()
@@ -49,6 +52,11 @@ EPhone::~EPhone()
     qCDebug(lcPhone).noquote() << "DELETING" << brandName << m_manufacturer << m_model;
     // The job reads into the books about to go; its waits are all bounded.
     m_startupJob.waitForFinished();
+}
+
+void EPhone::setStartupCaching(bool enabled)
+{
+    startupCaching = enabled;
 }
 
 void EPhone::cacheOnStart()
@@ -127,6 +135,18 @@ QStringList EPhone::command(const QString& text)
 {
     QString line = text;
     return command(line);
+}
+
+QList<QStringList> EPhone::commandsInTurn(const QStringList& commands)
+{
+    QList<QStringList> replies;
+    std::unique_ptr<EComPort> port = acquirePort();
+    for (const QString& text : commands) {
+        QString line = QStringLiteral("AT") + text + QLatin1Char('\r');
+        replies.append(port->exchange(line));
+    }
+    releasePort(std::move(port));
+    return replies;
 }
 
 std::unique_ptr<EComPort> EPhone::acquirePort()

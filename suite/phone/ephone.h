@@ -41,6 +41,9 @@ public:
     // unchanged. On return `command` holds the line as framed.
     QStringList command(QString& command, bool raw = false);
     QStringList command(const QString& command);
+    // Several commands in one hold of the port, so no other thread's command
+    // comes between them; one reply per command.
+    QList<QStringList> commandsInTurn(const QStringList& commands);
 
     // A dialogue of several steps holds the port from acquirePort to
     // releasePort; commands of other threads wait meanwhile.
@@ -64,6 +67,9 @@ public:
     // when the phone is first seen.
     void cacheOnStart();
     QFuture<void> startupJob() const { return m_startupJob; }
+    // Seam for tests that follow a phone's dialogue command by command: phones
+    // made while it is off start no background reading.
+    static void setStartupCaching(bool enabled);
 
     QString queryValue(const QString& command);
     QString manufacturer();

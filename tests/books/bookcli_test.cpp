@@ -1,3 +1,4 @@
+#include "ephone.h"
 #include "phonesimprocess.h"
 #include "simphone.h"
 
@@ -75,6 +76,9 @@ private slots:
 
 void BookCliTest::initTestCase()
 {
+    // The test's own look at a phone must not hold the port while the
+    // program under test wants it.
+    EPhone::setStartupCaching(false);
     // The front end runs as a child and inherits the private port registry.
     PhoneSimProcess::isolateRegistry();
 }
@@ -87,7 +91,7 @@ void BookCliTest::listsTheDemoPhone()
     const QStringList messages = messageLines(sim.messages());
 
     const Run contacts = tessaris(sim, {"contacts", "list", "--book", "SIM"});
-    QCOMPARE(contacts.exitCode, 0);
+    QVERIFY2(contacts.exitCode == 0, qPrintable(contacts.err));
     QVERIFY(!contacts.out.isEmpty());
     QCOMPARE(contacts.out, simContacts);
 
@@ -114,7 +118,8 @@ void BookCliTest::contactRoundTrip()
              0);
     QCOMPARE(contactLines(sim.contacts("ME")), QStringList {"1\tMcKay Ann\t+8801711000000\t145"});
 
-    QCOMPARE(tessaris(sim, {"contacts", "delete", "--book", "Mobile", "--position", "1"}).exitCode, 0);
+    const Run deleted = tessaris(sim, {"contacts", "delete", "--book", "Mobile", "--position", "1"});
+    QVERIFY2(deleted.exitCode == 0, qPrintable(deleted.err));
     QVERIFY(sim.contacts("ME").isEmpty());
 }
 
@@ -147,7 +152,7 @@ void BookCliTest::failuresExitNonZero_data()
     QTest::addColumn<bool>("asksThePhone");
 
     const QString ctrlZ = QStringLiteral("hi") + QChar(26) + QStringLiteral("ATD123;\r");
-    QTest::newRow("unknown book") << QStringList {"contacts", "list", "--book", "Work"} << 1 << "Mobile or SIM" << false;
+    QTest::newRow("unknown book") << QStringList {"contacts", "list", "--book", "Work"} << 1 << "Mobile, SIM or local:NAME" << false;
     QTest::newRow("quote in a name") << QStringList {"contacts", "add", "--book", "SIM", "--name", "A\"B", "--number",
                                                      "1"}
                                      << 1 << "double quote" << false;

@@ -87,6 +87,8 @@ private slots:
 void CellMessageBookTest::initTestCase()
 {
     PhoneSimProcess::isolateRegistry();
+    // These tests read the phone's dialogues command by command.
+    EPhone::setStartupCaching(false);
 }
 
 void CellMessageBookTest::listing_data()

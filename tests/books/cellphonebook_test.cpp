@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 QString described(const PhoneEntry& e)
@@ -69,11 +71,14 @@ private slots:
     void unsafeContactNeverReachesThePhone();
     void namesKeepTheirCaseAndTheirText();
     void allBooksListsProvidedBooksFirst();
+    void bothBooksAtOnceKeepTheirContacts();
 };
 
 void CellPhoneBookTest::initTestCase()
 {
     PhoneSimProcess::isolateRegistry();
+    // These tests read the phone's dialogues command by command.
+    EPhone::setStartupCaching(false);
 }
 
 void CellPhoneBookTest::wholeBookRead_data()
@@ -288,6 +293,31 @@ void CellPhoneBookTest::allBooksListsProvidedBooksFirst()
     QCOMPARE(phone->simPhoneBook()->bookName(), "SIM");
     QCOMPARE(phone->mobilePhoneBook()->source(), "Tessaris");
     QCOMPARE(phone->mobilePhoneBook()->selectCommand(), "+CPBS=\"ME\"");
+}
+
+void CellPhoneBookTest::bothBooksAtOnceKeepTheirContacts()
+{
+    // The start-up job of a window's phone and a copy into the SIM, say:
+    // both books select the phone's one storage before each command.
+    SimPhone sim{SimState()};
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    auto fill = [](EPhoneBook* book, const QString& prefix) {
+        for (int i = 1; i <= 15; ++i) {
+            PhoneEntry e(prefix + QString::number(i), QStringLiteral("0171100%1").arg(i));
+            book->addEntry(e);
+        }
+    };
+    std::thread mobile([&] { fill(phone->mobilePhoneBook(), QStringLiteral("Mobile ")); });
+    std::thread card([&] { fill(phone->simPhoneBook(), QStringLiteral("Card ")); });
+    mobile.join();
+    card.join();
+    for (const auto& [storage, prefix] : {std::pair {"ME", "Mobile "}, std::pair {"SM", "Card "}}) {
+        const QJsonArray contacts = sim.contacts(QLatin1String(storage));
+        QCOMPARE(contacts.size(), 15);
+        for (const QJsonValue& c : contacts)
+            QVERIFY2(c.toObject().value(QStringLiteral("name")).toString().startsWith(QLatin1String(prefix)), storage);
+    }
 }
 
 QTEST_GUILESS_MAIN(CellPhoneBookTest)

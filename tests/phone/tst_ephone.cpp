@@ -39,6 +39,8 @@ void TestEPhone::initTestCase()
 {
     PhoneSimProcess::isolateRegistry();
     QVERIFY(m_dir.isValid());
+    // These tests count the commands a phone receives.
+    EPhone::setStartupCaching(false);
 }
 
 void TestEPhone::init()
