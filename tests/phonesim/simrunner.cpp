@@ -1,5 +1,7 @@
 #include "simrunner.h"
 
+#include "phonesimprocess.h"
+
 #include <QDeadlineTimer>
 
 namespace {
@@ -48,19 +50,8 @@ void SimRunner::launch()
 bool SimRunner::start(QString* error)
 {
     launch();
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (!deadline.hasExpired()) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime()))))
-            break;
-        if (!m_process->canReadLine())
-            continue;
-        const QStringList words = QString::fromLocal8Bit(m_process->readLine()).trimmed().split(QLatin1Char(' '));
-        if (words.size() == 3 && words.at(0) == QLatin1String("READY") && words.at(2).startsWith(QLatin1String("COM"))) {
-            m_device = words.at(1);
-            m_portNumber = words.at(2).mid(3).toInt();
-            return true;
-        }
-    }
+    if (PhoneSimProcess::waitForReady(*m_process, startTimeoutMs, &m_device, &m_portNumber))
+        return true;
     if (error)
         *error = QStringLiteral("no READY from the emulator: %1").arg(standardError());
     return false;

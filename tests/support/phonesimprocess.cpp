@@ -34,22 +34,29 @@ bool PhoneSimProcess::start(QString* error)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(QStringLiteral(TESSARIS_PHONESIM_PATH), args);
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning) {
-        if (!m_process->canReadLine())
-            m_process->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-        if (!m_process->canReadLine())
-            continue;
-        const QStringList words = QString::fromLocal8Bit(m_process->readLine()).trimmed().split(QLatin1Char(' '));
-        if (words.size() == 3 && words.at(0) == QLatin1String("READY") && words.at(2).startsWith(QLatin1String("COM"))) {
-            m_device = words.at(1);
-            m_portNumber = words.at(2).mid(3).toInt();
-            return true;
-        }
-    }
+    if (waitForReady(*m_process, startTimeoutMs, &m_device, &m_portNumber))
+        return true;
     if (error)
         *error = QStringLiteral("emulated phone did not start: %1").arg(standardError());
     stop();
+    return false;
+}
+
+bool PhoneSimProcess::waitForReady(QProcess& process, int timeoutMs, QString* device, int* portNumber)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        if (!process.canReadLine())
+            process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+        if (!process.canReadLine())
+            continue;
+        const QStringList words = QString::fromLocal8Bit(process.readLine()).trimmed().split(QLatin1Char(' '));
+        if (words.size() == 3 && words.at(0) == QLatin1String("READY") && words.at(2).startsWith(QLatin1String("COM"))) {
+            *device = words.at(1);
+            *portNumber = words.at(2).mid(3).toInt();
+            return true;
+        }
+    }
     return false;
 }
 

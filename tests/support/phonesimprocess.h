@@ -29,6 +29,10 @@ public:
     // registry, so tests see only their own phones. Called by start().
     static void isolateRegistry();
 
+    // Reads the emulator's "READY <pty> COM<n>" line, waiting at most
+    // `timeoutMs`; false when it exits or stays silent.
+    static bool waitForReady(QProcess& process, int timeoutMs, QString* device, int* portNumber);
+
 private:
     QStringList m_arguments;
     std::unique_ptr<QProcess> m_process;
