@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QString>
+
+#include <functional>
+
+// What a contact book and a message book have in common: a back end supplies
+// five storage operations, and the book keeps the cache that the windows
+// read. `Book` is the book interface itself (EPhoneBook, EMessageBook).
+template <class Entry, class Book>
+class EBook {
+public:
+    using Provider = std::function<QList<Book*>()>;
+
+    EBook(const QString& source, const QString& bookName) : m_source(source), m_bookName(bookName) {}
+    virtual ~EBook() = default;
+    EBook(const EBook&) = delete;
+    EBook& operator=(const EBook&) = delete;
+
+    QString source() const { return m_source; }
+    QString bookName() const { return m_bookName; }
+    bool loaded() const { return m_loaded; }
+
+    // The book is read from its back end once; later changes go through the
+    // operations below, which keep the cache current.
+    QList<Entry> entries()
+    {
+        {
+            QMutexLocker lock(&m_loadMutex);
+            if (!m_loaded) {
+                m_loaded = true;
+                const QList<Entry> read = readAllEntries();
+                for (const Entry& e : read) {
+                    m_entriesByPosition.insert(e.position, e);
+                    entryRead(e);
+                }
+            }
+        }
+        // entry() keeps "nothing here" answers in the cache so the back end
+        // is not asked twice; they are not entries.
+        QList<Entry> list;
+        list.reserve(m_entriesByPosition.size());
+        for (const Entry& e : m_entriesByPosition) {
+            if (e.book)
+                list.append(e);
+        }
+        return list;
+    }
+
+    void load() { entries(); }
+
+    Entry entry(int position)
+    {
+        const auto it = m_entriesByPosition.constFind(position);
+        if (it != m_entriesByPosition.constEnd())
+            return it.value();
+        const Entry read = readEntry(position);
+        m_entriesByPosition.insert(position, read);
+        return read;
+    }
+
+    int addEntry(Entry& entry)
+    {
+        const int position = insertEntry(entry);
+        entry.position = position;
+        if (position != -1)
+            m_entriesByPosition.insert(position, entry);
+        return position;
+    }
+
+    int addEntries(const QList<Entry>& entries)
+    {
+        int stored = 0;
+        beginBulkWrite();
+        for (Entry e : entries) {
+            if (addEntry(e) != -1)
+                ++stored;
+        }
+        endBulkWrite();
+        return stored;
+    }
+
+    bool updateEntry(Entry& entry, int position = -1)
+    {
+        if (position >= 0)
+            entry.position = position;
+        if (!writeEntry(entry))
+            return false;
+        m_entriesByPosition.insert(entry.position, entry);
+        return true;
+    }
+
+    bool deleteEntry(int position)
+    {
+        if (!removeEntry(position))
+            return false;
+        m_entriesByPosition.remove(position);
+        return true;
+    }
+
+    // Books kept elsewhere than in a phone (the computer's own) come from
+    // providers and are listed ahead of the phones' books.
+    static void addProvider(Provider provider)
+    {
+        Providers& p = providers();
+        QMutexLocker lock(&p.mutex);
+        p.list.append(std::move(provider));
+    }
+
+    static QMap<QString, QList<Book*>> booksBySource()
+    {
+        QMap<QString, QList<Book*>> bySource;
+        for (Book* book : Book::allBooks())
+            bySource[book->source()].append(book);
+        return bySource;
+    }
+
+protected:
+    virtual Entry readEntry(int position) = 0;
+    virtual QList<Entry> readAllEntries() = 0;
+    // May set the entry's position and book.
+    virtual int insertEntry(Entry& entry) = 0;
+    // May move the entry's position where the back end put it.
+    virtual bool writeEntry(Entry& entry) = 0;
+    virtual bool removeEntry(int position) = 0;
+    // addEntries brackets its stores with these, so a back end can make
+    // them one write (the database commits once, not once per entry).
+    virtual void beginBulkWrite() {}
+    virtual void endBulkWrite() {}
+    // Each entry of the first whole-book read, after it is cached.
+    virtual void entryRead(const Entry&) {}
+
+    // A back end whose whole-book read failed clears it, so the next
+    // entries() reads again.
+    void setLoaded(bool loaded) { m_loaded = loaded; }
+    const QMap<int, Entry>& entriesByPosition() const { return m_entriesByPosition; }
+
+    static QList<Book*> providedBooks()
+    {
+        QList<Provider> sources;
+        {
+            Providers& p = providers();
+            QMutexLocker lock(&p.mutex);
+            sources = p.list;
+        }
+        QList<Book*> books;
+        for (const Provider& provider : sources)
+            books += provider();
+        return books;
+    }
+
+private:
+    struct Providers {
+        QMutex mutex;
+        QList<Provider> list;
+    };
+    static Providers& providers()
+    {
+        static Providers p;
+        return p;
+    }
+
+    QString m_source;
+    QString m_bookName;
+    QMap<int, Entry> m_entriesByPosition;
+    bool m_loaded = false;
+    // A window's load may meet the start-up caching or a backup's read of
+    // the same book: the second waits and then finds the book read.
+    QMutex m_loadMutex;
+};
