@@ -19,19 +19,36 @@ bool fileArgument(const CliArgs& args, QString& file, QTextStream& err)
     return true;
 }
 
-int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
+using Copy = BackupFile::Report (*)(EPhone&, const QString&);
+
+// One direction of the backup file against the chosen phone; false when the
+// file or the phone is not to be had, with the reason on `err` and the exit
+// status in `code`.
+bool copyWithFile(const CliArgs& args, Copy copy, BackupFile::Report& report, int& code, QTextStream& err)
 {
     QString file;
-    if (!fileArgument(args, file, err))
-        return 2;
+    if (!fileArgument(args, file, err)) {
+        code = 2;
+        return false;
+    }
+    code = 1;
     EPhone* phone = args.phone(err);
     if (!phone || !openComputerBooks(err))
-        return 1;
-    const BackupFile::Report report = BackupFile::backup(*phone, file);
+        return false;
+    report = copy(*phone, file);
     if (!report.opened) {
         err << file << " cannot be opened as a backup file\n";
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    BackupFile::Report report;
+    int code = 0;
+    if (!copyWithFile(args, &BackupFile::backup, report, code, err))
+        return code;
     out << "stored " << report.stored << ", already in the file " << report.refused << '\n';
     if (!report.phoneRead) {
         err << "the phone did not give all its books; the backup is incomplete\n";
@@ -42,17 +59,10 @@ int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 int restore(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
-    QString file;
-    if (!fileArgument(args, file, err))
-        return 2;
-    EPhone* phone = args.phone(err);
-    if (!phone || !openComputerBooks(err))
-        return 1;
-    const BackupFile::Report report = BackupFile::restore(*phone, file);
-    if (!report.opened) {
-        err << file << " cannot be opened as a backup file\n";
-        return 1;
-    }
+    BackupFile::Report report;
+    int code = 0;
+    if (!copyWithFile(args, &BackupFile::restore, report, code, err))
+        return code;
     out << "stored " << report.stored << ", refused " << report.refused << '\n';
     if (report.refused > 0) {
         err << "the phone refused " << report.refused << " entries\n";
