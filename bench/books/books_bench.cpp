@@ -148,6 +148,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     EPhone* phone = EPhone::phone(sim.portNumber());
+    // The phone's own start-up read of its memory would share the line with
+    // the reads timed here.
+    phone->startupJob().waitForFinished();
 
     qsizetype contactsRead = 0;
     const Figures contacts = measure<ECellPhoneBook>(
