@@ -98,25 +98,49 @@ int listContacts(const CliArgs& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// Stores a new contact or message in the book named by --book; what a phone
+// would misread is refused before anything is sent.
+template <class Entry, class Book>
+int storeNew(Entry& entry, const QString& refusal, Book* book, const char* what, QTextStream& out, QTextStream& err)
+{
+    if (!refusal.isEmpty()) {
+        err << refusal << '\n';
+        return 1;
+    }
+    if (!book)
+        return 1;
+    if (!entry.save(book)) {
+        err << "the " << book->bookName() << " book did not take the " << what << '\n';
+        return 1;
+    }
+    out << entry.position << '\n';
+    return 0;
+}
+
+template <class Book>
+int deleteAt(const CliArgs& args, Book* (*lookup)(const CliArgs&, QTextStream&), QTextStream& err)
+{
+    int at = -1;
+    if (!position(args, at, err))
+        return 2;
+    Book* book = lookup(args, err);
+    if (!book)
+        return 1;
+    if (!book->deleteEntry(at)) {
+        err << "the " << book->bookName() << " book did not delete position " << at << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int addContact(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
     if (!required(args, {QStringLiteral("name"), QStringLiteral("number")}, err))
         return 2;
     PhoneEntry e(args.value(QStringLiteral("name")), args.value(QStringLiteral("number")));
     const QString refusal = onPhone(args) ? contactRefusal(e) : QString();
-    if (!refusal.isEmpty()) {
-        err << refusal << '\n';
-        return 1;
-    }
-    EPhoneBook* book = phoneBook(args, err);
-    if (!book)
-        return 1;
-    if (!e.save(book)) {
-        err << "the " << book->bookName() << " book did not take the contact (full, or the phone refused it)\n";
-        return 1;
-    }
-    out << e.position << '\n';
-    return 0;
+    return storeNew(e, refusal, refusal.isEmpty() ? phoneBook(args, err) : nullptr, "contact (full, or the phone refused it)",
+                    out, err);
 }
 
 int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
@@ -150,17 +174,7 @@ int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
 
 int deleteContact(const CliArgs& args, QTextStream&, QTextStream& err)
 {
-    int at = -1;
-    if (!position(args, at, err))
-        return 2;
-    EPhoneBook* book = phoneBook(args, err);
-    if (!book)
-        return 1;
-    if (!book->deleteEntry(at)) {
-        err << "the " << book->bookName() << " book did not delete position " << at << '\n';
-        return 1;
-    }
-    return 0;
+    return deleteAt(args, &phoneBook, err);
 }
 
 int listMessages(const CliArgs& args, QTextStream& out, QTextStream& err)
@@ -197,34 +211,12 @@ int storeMessage(const CliArgs& args, QTextStream& out, QTextStream& err)
     MessageEntry m(nullptr, -1, args.value(QStringLiteral("to")), args.value(QStringLiteral("text")), QString(),
                    status);
     const QString refusal = onPhone(args) ? messageRefusal(m.number, m.text) : QString();
-    if (!refusal.isEmpty()) {
-        err << refusal << '\n';
-        return 1;
-    }
-    EMessageBook* book = messageBook(args, err);
-    if (!book)
-        return 1;
-    if (!m.save(book)) {
-        err << "the " << book->bookName() << " book did not store the message\n";
-        return 1;
-    }
-    out << m.position << '\n';
-    return 0;
+    return storeNew(m, refusal, refusal.isEmpty() ? messageBook(args, err) : nullptr, "message", out, err);
 }
 
 int deleteMessage(const CliArgs& args, QTextStream&, QTextStream& err)
 {
-    int at = -1;
-    if (!position(args, at, err))
-        return 2;
-    EMessageBook* book = messageBook(args, err);
-    if (!book)
-        return 1;
-    if (!book->deleteEntry(at)) {
-        err << "the " << book->bookName() << " book did not delete message " << at << '\n';
-        return 1;
-    }
-    return 0;
+    return deleteAt(args, &messageBook, err);
 }
 
 int sendMessage(const CliArgs& args, QTextStream&, QTextStream& err)
