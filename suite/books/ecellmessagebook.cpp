@@ -43,12 +43,18 @@ bool ECellMessageBook::selectStorage()
     return succeeded(m_phone->command(command));
 }
 
+// The message storage and the command that relies on it in one dialogue; a
+// refused selection fails the command, which would reach another storage.
+QStringList ECellMessageBook::inStorage(const QString& command)
+{
+    return m_phone->commandsInTurn({m_selectCommand, command}).last();
+}
+
 // The data lines of a read, without the final line and without unsolicited
 // codes; an empty list with the book marked unread when the phone refused.
 QStringList ECellMessageBook::readReply(const QString& command)
 {
-    selectStorage();
-    const QStringList reply = m_phone->command(command);
+    const QStringList reply = inStorage(command);
     if (!succeeded(reply)) {
         setLoaded(false);
         return {};
@@ -84,7 +90,8 @@ int ECellMessageBook::insertEntry(MessageEntry& entry)
     if (!fitsCommandLine(entry))
         return -1;
     const QString line = MessageReplies::storeCommand(entry.number, entry.type);
-    selectStorage();
+    if (!selectStorage())
+        return -1;
     const SmsDialogue::Outcome outcome = SmsDialogue::run(m_phone, line, entry.text, QStringLiteral("+CMGW:"));
     if (!outcome.ok)
         return -1;
@@ -103,6 +110,9 @@ bool ECellMessageBook::writeEntry(MessageEntry& message)
         return false;
     const MessageEntry old = entry(message.position);
     qCDebug(lcBooks).noquote() << "Read old" << described(old);
+    // What could not be read could not be put back if the new one fails.
+    if (!old.book)
+        return false;
     if (!deleteEntry(message.position))
         return false;
     qCDebug(lcBooks).noquote() << "Deleted old" << described(old);
@@ -113,18 +123,14 @@ bool ECellMessageBook::writeEntry(MessageEntry& message)
         message.book = this;
         return true;
     }
-    // Put the old message back; an empty slot had nothing to put back.
-    if (old.book) {
-        MessageEntry again = old;
-        addEntry(again);
-    }
+    MessageEntry again = old;
+    addEntry(again);
     return false;
 }
 
 bool ECellMessageBook::removeEntry(int position)
 {
-    selectStorage();
-    return succeeded(m_phone->command(QStringLiteral("+CMGD=%1,0").arg(position)));
+    return succeeded(inStorage(QStringLiteral("+CMGD=%1,0").arg(position)));
 }
 
 bool ECellMessageBook::fitsCommandLine(const MessageEntry& entry) const

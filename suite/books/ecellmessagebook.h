@@ -28,6 +28,7 @@ protected:
     bool removeEntry(int position) override;
 
 private:
+    QStringList inStorage(const QString& command);
     QStringList readReply(const QString& command);
     bool fitsCommandLine(const MessageEntry& entry) const;
 

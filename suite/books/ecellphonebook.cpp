@@ -60,7 +60,8 @@ bool ECellPhoneBook::selectStorage()
 // Both phone books share the phone's one current storage: the selection and
 // the command that relies on it go in one dialogue, so that the other book's
 // work on another thread cannot switch the storage between them and send a
-// contact into the wrong book.
+// contact into the wrong book. A selection the phone refuses (no SIM, SIM
+// locked) fails the command: it would reach the other book.
 QStringList ECellPhoneBook::inStorage(const QString& command)
 {
     return m_phone->commandsInTurn({m_selectCommand, command}).last();

@@ -144,6 +144,8 @@ QList<QStringList> EPhone::commandsInTurn(const QStringList& commands)
     for (const QString& text : commands) {
         QString line = QStringLiteral("AT") + text + QLatin1Char('\r');
         replies.append(port->exchange(line));
+        if (replies.last().last() != QLatin1String("OK"))
+            break;
     }
     releasePort(std::move(port));
     return replies;

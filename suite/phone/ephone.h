@@ -42,7 +42,7 @@ public:
     QStringList command(QString& command, bool raw = false);
     QStringList command(const QString& command);
     // Several commands in one hold of the port, so no other thread's command
-    // comes between them; one reply per command.
+    // comes between them; one reply per command, up to the first that fails.
     QList<QStringList> commandsInTurn(const QStringList& commands);
 
     // A dialogue of several steps holds the port from acquirePort to

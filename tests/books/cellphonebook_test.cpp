@@ -72,6 +72,8 @@ private slots:
     void namesKeepTheirCaseAndTheirText();
     void allBooksListsProvidedBooksFirst();
     void bothBooksAtOnceKeepTheirContacts();
+    void refusedSelectionReachesNoOtherBook_data();
+    void refusedSelectionReachesNoOtherBook();
 };
 
 void CellPhoneBookTest::initTestCase()
@@ -318,6 +320,37 @@ void CellPhoneBookTest::bothBooksAtOnceKeepTheirContacts()
         for (const QJsonValue& c : contacts)
             QVERIFY2(c.toObject().value(QStringLiteral("name")).toString().startsWith(QLatin1String(prefix)), storage);
     }
+}
+
+void CellPhoneBookTest::refusedSelectionReachesNoOtherBook_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("SIM locked, phone memory current") << "+CPBS=\"SM\"" << int(ECellPhoneBook::SimCard);
+    QTest::newRow("memory refused, SIM current") << "+CPBS=\"ME\"" << int(ECellPhoneBook::PhoneMemory);
+}
+
+void CellPhoneBookTest::refusedSelectionReachesNoOtherBook()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, kind);
+    SimState state;
+    state.mobile = contactsAt({1, 2});
+    state.sim = contactsAt({1, 2});
+    SimPhone sim(state, {QStringLiteral("--error-on"), refused});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    // Leave the phone on the other storage, as a phone that just read it is.
+    ECellPhoneBook* other = kind == ECellPhoneBook::SimCard ? phone->mobilePhoneBook() : phone->simPhoneBook();
+    QCOMPARE(other->entries().size(), 2);
+    ECellPhoneBook book(kind, phone);
+    QVERIFY(book.entries().isEmpty());
+    QVERIFY(!book.loaded());
+    QVERIFY(!book.deleteEntry(1));
+    PhoneEntry added(QStringLiteral("New"), QStringLiteral("777"));
+    QCOMPARE(book.addEntry(added), -1);
+    QCOMPARE(sim.contacts(QStringLiteral("ME")).size(), 2);
+    QCOMPARE(sim.contacts(QStringLiteral("SM")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(CellPhoneBookTest)

@@ -2,8 +2,6 @@
 
 #include "phonesimprocess.h"
 
-#include <QDeadlineTimer>
-
 namespace {
 constexpr int startTimeoutMs = 10000;
 }
