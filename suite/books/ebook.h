@@ -23,21 +23,23 @@ public:
 
     QString source() const { return m_source; }
     QString bookName() const { return m_bookName; }
-    bool loaded() const { return m_loaded; }
+    bool loaded() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_loaded;
+    }
 
     // The book is read from its back end once; later changes go through the
     // operations below, which keep the cache current.
     QList<Entry> entries()
     {
-        {
-            QMutexLocker lock(&m_loadMutex);
-            if (!m_loaded) {
-                m_loaded = true;
-                const QList<Entry> read = readAllEntries();
-                for (const Entry& e : read) {
-                    m_entriesByPosition.insert(e.position, e);
-                    entryRead(e);
-                }
+        QMutexLocker lock(&m_mutex);
+        if (!m_loaded) {
+            m_loaded = true;
+            const QList<Entry> read = readAllEntries();
+            for (const Entry& e : read) {
+                m_entriesByPosition.insert(e.position, e);
+                entryRead(e);
             }
         }
         // entry() keeps "nothing here" answers in the cache so the back end
@@ -55,6 +57,7 @@ public:
 
     Entry entry(int position)
     {
+        QMutexLocker lock(&m_mutex);
         const auto it = m_entriesByPosition.constFind(position);
         if (it != m_entriesByPosition.constEnd())
             return it.value();
@@ -65,6 +68,7 @@ public:
 
     int addEntry(Entry& entry)
     {
+        QMutexLocker lock(&m_mutex);
         const int position = insertEntry(entry);
         entry.position = position;
         if (position != -1)
@@ -74,6 +78,7 @@ public:
 
     int addEntries(const QList<Entry>& entries)
     {
+        QMutexLocker lock(&m_mutex);
         int stored = 0;
         beginBulkWrite();
         for (Entry e : entries) {
@@ -86,6 +91,7 @@ public:
 
     bool updateEntry(Entry& entry, int position = -1)
     {
+        QMutexLocker lock(&m_mutex);
         if (position >= 0)
             entry.position = position;
         if (!writeEntry(entry))
@@ -96,6 +102,7 @@ public:
 
     bool deleteEntry(int position)
     {
+        QMutexLocker lock(&m_mutex);
         if (!removeEntry(position))
             return false;
         m_entriesByPosition.remove(position);
@@ -136,7 +143,14 @@ protected:
 
     // A back end whose whole-book read failed clears it, so the next
     // entries() reads again.
-    void setLoaded(bool loaded) { m_loaded = loaded; }
+    void setLoaded(bool loaded)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_loaded = loaded;
+    }
+    // Held by every operation: the phone's start-up job fills a book while a
+    // window may already work on it, and two adds must not pick one slot.
+    QRecursiveMutex& bookMutex() const { return m_mutex; }
     const QMap<int, Entry>& entriesByPosition() const { return m_entriesByPosition; }
 
     static QList<Book*> providedBooks()
@@ -170,5 +184,5 @@ private:
     bool m_loaded = false;
     // A window's load may meet the start-up caching or a backup's read of
     // the same book: the second waits and then finds the book read.
-    QMutex m_loadMutex;
+    mutable QRecursiveMutex m_mutex;
 };

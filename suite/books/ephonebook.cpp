@@ -10,6 +10,7 @@ void EPhoneBook::entryRead(const PhoneEntry& entry)
 
 PhoneEntry EPhoneBook::entryForNumber(const QString& number)
 {
+    QMutexLocker lock(&bookMutex());
     const auto it = m_positionsByNumber.constFind(number);
     if (it == m_positionsByNumber.constEnd() || it.value() == -1)
         return PhoneEntry();

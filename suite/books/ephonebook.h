@@ -8,7 +8,11 @@ class EPhoneBook : public EBook<PhoneEntry, EPhoneBook> {
 public:
     using EBook::EBook;
 
-    QMap<QString, int> positionsByNumber() const { return m_positionsByNumber; }
+    QMap<QString, int> positionsByNumber() const
+    {
+        QMutexLocker lock(&bookMutex());
+        return m_positionsByNumber;
+    }
     PhoneEntry entryForNumber(const QString& number);
 
     // The computer's books first, then each phone's "Mobile" and "SIM".

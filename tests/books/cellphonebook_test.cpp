@@ -71,7 +71,8 @@ private slots:
     void unsafeContactNeverReachesThePhone();
     void namesKeepTheirCaseAndTheirText();
     void allBooksListsProvidedBooksFirst();
-    void bothBooksAtOnceKeepTheirContacts();
+    void twoThreadsAtOnceLoseNoContact_data();
+    void twoThreadsAtOnceLoseNoContact();
     void refusedSelectionReachesNoOtherBook_data();
     void refusedSelectionReachesNoOtherBook();
 };
@@ -297,10 +298,19 @@ void CellPhoneBookTest::allBooksListsProvidedBooksFirst()
     QCOMPARE(phone->mobilePhoneBook()->selectCommand(), "+CPBS=\"ME\"");
 }
 
-void CellPhoneBookTest::bothBooksAtOnceKeepTheirContacts()
+void CellPhoneBookTest::twoThreadsAtOnceLoseNoContact_data()
 {
-    // The start-up job of a window's phone and a copy into the SIM, say:
+    QTest::addColumn<bool>("sameBook");
+    // The start-up job on the phone's memory and a copy into the SIM, say:
     // both books select the phone's one storage before each command.
+    QTest::newRow("memory and SIM") << false;
+    // A restore and the user adding a contact: both look for a free slot.
+    QTest::newRow("the same book") << true;
+}
+
+void CellPhoneBookTest::twoThreadsAtOnceLoseNoContact()
+{
+    QFETCH(bool, sameBook);
     SimPhone sim{SimState()};
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     EPhone* phone = sim.phone();
@@ -310,11 +320,16 @@ void CellPhoneBookTest::bothBooksAtOnceKeepTheirContacts()
             book->addEntry(e);
         }
     };
-    std::thread mobile([&] { fill(phone->mobilePhoneBook(), QStringLiteral("Mobile ")); });
-    std::thread card([&] { fill(phone->simPhoneBook(), QStringLiteral("Card ")); });
-    mobile.join();
-    card.join();
-    for (const auto& [storage, prefix] : {std::pair {"ME", "Mobile "}, std::pair {"SM", "Card "}}) {
+    EPhoneBook* first = sameBook ? phone->simPhoneBook() : phone->mobilePhoneBook();
+    std::thread one([&] { fill(first, QStringLiteral("One ")); });
+    std::thread two([&] { fill(phone->simPhoneBook(), QStringLiteral("Two ")); });
+    one.join();
+    two.join();
+    if (sameBook) {
+        QCOMPARE(sim.contacts(QStringLiteral("SM")).size(), 30);
+        return;
+    }
+    for (const auto& [storage, prefix] : {std::pair {"ME", "One "}, std::pair {"SM", "Two "}}) {
         const QJsonArray contacts = sim.contacts(QLatin1String(storage));
         QCOMPARE(contacts.size(), 15);
         for (const QJsonValue& c : contacts)
