@@ -17,6 +17,8 @@ constexpr DWORD maxTransfer = 0x40000000;
 // Between two looks at the input queue while waiting; short next to any reply
 // time of the phone, long enough that the wait costs next to no CPU.
 constexpr DWORD pollIntervalMs = 5;
+// A read or write the line cannot complete within this time counts as failed.
+constexpr DWORD transferStallMs = 5000;
 
 std::string describe(DWORD code)
 {
@@ -112,6 +114,13 @@ struct SerialPort::Private {
             result = count;
         } else if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
             fail(failure, error);
+        } else if (WaitForSingleObject(event, transferStallMs) == WAIT_TIMEOUT) {
+            // The write time-outs are all 0, so a line held up by flow control
+            // or a hung driver would keep the caller, and with it the phone's
+            // port lock, for good: give up and take the request back.
+            CancelIoEx(handle, &overlapped);
+            GetOverlappedResult(handle, &overlapped, &count, TRUE);
+            fail("GetOverlappedResult failed with error", ERROR_TIMEOUT);
         } else if (GetOverlappedResult(handle, &overlapped, &count, TRUE)) {
             result = count;
         } else {
