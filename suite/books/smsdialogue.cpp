@@ -68,7 +68,15 @@ Outcome run(EPhone* phone, const QString& commandLine, const QString& text, cons
     Outcome outcome;
     std::unique_ptr<EComPort> port = phone->acquirePort();
     bool echoed = false;
-    if (!port->write(commandLine) || awaitPrompt(*port, commandLine, &echoed) != Prompt::Given) {
+    if (!port->write(commandLine)) {
+        phone->releasePort(std::move(port));
+        return outcome;
+    }
+    if (awaitPrompt(*port, commandLine, &echoed) != Prompt::Given) {
+        // A prompt that came late would take whatever the port carries next,
+        // another thread's command included, as the text of this message;
+        // ESC makes the phone drop it. In command mode it does nothing.
+        port->write(QString(QChar(27)));
         phone->releasePort(std::move(port));
         return outcome;
     }

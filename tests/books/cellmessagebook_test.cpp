@@ -82,6 +82,7 @@ private slots:
     void sendErrorWithoutPause();
     void silentPhoneEndsTheDialogue_data();
     void silentPhoneEndsTheDialogue();
+    void latePromptTakesNoCommandAsText();
 };
 
 void CellMessageBookTest::initTestCase()
@@ -354,6 +355,23 @@ void CellMessageBookTest::silentPhoneEndsTheDialogue()
     QCOMPARE(stored, -1);
     QVERIFY(!sent);
     QCOMPARE_LT(took, 3000);
+}
+
+void CellMessageBookTest::latePromptTakesNoCommandAsText()
+{
+    // Every answer, the prompt included, comes after the dialogue gave up.
+    SimPhone sim(SimState(), {"--latency", "700"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    const int usual = EComPort::replyTimeout();
+    EComPort::setReplyTimeout(400);
+    const bool sent = phone->sendSms("123", "hi");
+    EComPort::setReplyTimeout(usual);
+    QVERIFY(!sent);
+
+    QTest::qWait(1000);
+    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("OK"));
+    QVERIFY(sim.state()["sent"].toArray().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CellMessageBookTest)
