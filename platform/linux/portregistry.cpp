@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaris::platform {
@@ -25,6 +26,17 @@ QString registryPath()
 QString entryPath(int number)
 {
     return registryPath() + QStringLiteral("/COM%1").arg(number);
+}
+
+// Only a folder of our own that nobody else may write to is believed: in the
+// shared /tmp fallback another user could otherwise put a port of theirs,
+// a pty they read, in front of the suite.
+bool trustedFolder(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool processAlive(long pid)
@@ -47,6 +59,8 @@ std::string portRegistryDir()
 std::vector<RegisteredPort> registeredPorts()
 {
     std::vector<RegisteredPort> ports;
+    if (!trustedFolder(registryPath()))
+        return ports;
     const QDir dir(registryPath());
     static const QRegularExpression name(QStringLiteral("^COM([1-9][0-9]*)$"));
     for (const QString& file : dir.entryList(QDir::Files)) {
@@ -80,6 +94,12 @@ bool registerPort(const RegisteredPort& port, std::string* error)
     if (!QDir().mkpath(registryPath())) {
         if (error)
             *error = "cannot create " + portRegistryDir();
+        return false;
+    }
+    ::chmod(QFile::encodeName(registryPath()).constData(), 0700);
+    if (!trustedFolder(registryPath())) {
+        if (error)
+            *error = portRegistryDir() + " belongs to someone else or is open to others";
         return false;
     }
     QJsonObject o;

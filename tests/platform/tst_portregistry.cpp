@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ private slots:
     void deadServersAreForgotten();
     void brokenFilesAreSkipped();
     void catalogueListsRegisteredPorts();
+    void folderOpenToOthersIsIgnored();
 
 private:
     static long deadPid();
@@ -120,6 +122,18 @@ void TestPortRegistry::catalogueListsRegisteredPorts()
         }
     }
     QVERIFY(found);
+}
+
+void TestPortRegistry::folderOpenToOthersIsIgnored()
+{
+    QVERIFY(registerPort({3, "/dev/pts/95", "Tessaris Modem Driver (COM3)", ::getpid()}));
+    const QByteArray dir = QFile::encodeName(QString::fromStdString(portRegistryDir()));
+    QCOMPARE(registeredPorts().size(), size_t(1));
+    ::chmod(dir.constData(), 0777);
+    QVERIFY(registeredPorts().empty());
+    // Claiming a port takes the folder back for its owner.
+    QVERIFY(registerPort({4, "/dev/pts/96", "Tessaris Modem Driver (COM4)", ::getpid()}));
+    QCOMPARE(registeredPorts().size(), size_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestPortRegistry)
