@@ -15,6 +15,10 @@ std::atomic<int> replyTimeoutMs {5000};
 // Not even a phone reading out a full book takes this long for one line;
 // a line that never ends is garbage, not data.
 constexpr int lineCeilingMs = 60000;
+// Nor this long for a whole reply, even on a slow line; a phone that keeps
+// sending unsolicited lines (RING during a call) but never the final result
+// would otherwise keep the port for good.
+constexpr int replyCeilingMs = 120000;
 
 void routePlatformLog()
 {
@@ -199,10 +203,15 @@ QStringList EComPort::exchange(QString& command)
     const QString echo = QString::fromLatin1(command.toLatin1());
     bool echoSeen = false;
     QStringList reply;
+    const QDeadlineTimer ceiling(replyCeilingMs);
     for (;;) {
         const QString line = readLine();
         if (line.isNull()) {
             reply.append(failureLine());
+            return reply;
+        }
+        if (ceiling.hasExpired()) {
+            reply.append(At::timeoutLine);
             return reply;
         }
         // The echo ends in the CR that was sent, which no reply line does; it
