@@ -79,14 +79,21 @@ public:
     int addEntries(const QList<Entry>& entries)
     {
         QMutexLocker lock(&m_mutex);
-        int stored = 0;
+        QList<int> added;
         beginBulkWrite();
         for (Entry e : entries) {
-            if (addEntry(e) != -1)
-                ++stored;
+            const int position = addEntry(e);
+            if (position != -1)
+                added.append(position);
         }
-        endBulkWrite();
-        return stored;
+        if (!endBulkWrite()) {
+            // Nothing of the batch reached the store; the cache must not
+            // show it either.
+            for (int position : added)
+                m_entriesByPosition.remove(position);
+            return 0;
+        }
+        return static_cast<int>(added.size());
     }
 
     bool updateEntry(Entry& entry, int position = -1)
@@ -137,7 +144,8 @@ protected:
     // addEntries brackets its stores with these, so a back end can make
     // them one write (the database commits once, not once per entry).
     virtual void beginBulkWrite() {}
-    virtual void endBulkWrite() {}
+    // False when the batch as a whole did not reach the store.
+    virtual bool endBulkWrite() { return true; }
     // Each entry of the first whole-book read, after it is cached.
     virtual void entryRead(const Entry&) {}
 

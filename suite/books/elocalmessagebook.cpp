@@ -154,7 +154,7 @@ void ELocalMessageBook::beginBulkWrite()
     bookDatabase().transaction();
 }
 
-void ELocalMessageBook::endBulkWrite()
+bool ELocalMessageBook::endBulkWrite()
 {
-    bookDatabase().commit();
+    return commitOrRollBack();
 }

@@ -28,7 +28,7 @@ protected:
     bool writeEntry(MessageEntry& entry) override;
     bool removeEntry(int position) override;
     void beginBulkWrite() override;
-    void endBulkWrite() override;
+    bool endBulkWrite() override;
 
 private:
     explicit ELocalMessageBook(const QString& name);

@@ -135,7 +135,7 @@ void ELocalPhoneBook::beginBulkWrite()
     bookDatabase().transaction();
 }
 
-void ELocalPhoneBook::endBulkWrite()
+bool ELocalPhoneBook::endBulkWrite()
 {
-    bookDatabase().commit();
+    return commitOrRollBack();
 }

@@ -26,7 +26,7 @@ protected:
     bool writeEntry(PhoneEntry& entry) override;
     bool removeEntry(int position) override;
     void beginBulkWrite() override;
-    void endBulkWrite() override;
+    bool endBulkWrite() override;
 
 private:
     explicit ELocalPhoneBook(const QString& name);

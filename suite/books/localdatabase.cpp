@@ -92,6 +92,16 @@ QString bookDatabaseFile()
     return threadConnection().file;
 }
 
+bool commitOrRollBack()
+{
+    QSqlDatabase db = bookDatabase();
+    if (db.commit())
+        return true;
+    qCWarning(lcBooks).noquote() << "commit failed:" << db.lastError().text();
+    db.rollback();
+    return false;
+}
+
 bool openDatabase(const QString& fileName)
 {
     ThreadConnection& c = threadConnection();

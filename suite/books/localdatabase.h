@@ -27,6 +27,10 @@ void createTables();
 // Opens "tkb.sqlite" on the calling thread and creates the tables.
 bool initDatabase();
 
+// Ends the calling thread's transaction; a commit the database refuses (a
+// reader holding the file past the busy time-out) is rolled back and false.
+bool commitOrRollBack();
+
 // The calling thread's connection.
 QSqlDatabase bookDatabase();
 // The file the calling thread's connection is pointed at.

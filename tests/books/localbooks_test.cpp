@@ -23,6 +23,7 @@ private slots:
     void sameMessageIsStoredOnce_data();
     void sameMessageIsStoredOnce();
     void bulkStoreIsCommitted();
+    void refusedCommitStoresNothing();
     void allBooksStartWithTheComputer();
 
 private:
@@ -179,6 +180,31 @@ void LocalBooksTest::bulkStoreIsCommitted()
         QCOMPARE(q.value(1).toInt(), 200);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+void LocalBooksTest::refusedCommitStoresNothing()
+{
+    ELocalPhoneBook* book = ELocalPhoneBook::localBook(QStringLiteral("Default"));
+    {
+        // Another program reading the file past the busy time-out.
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(QStringLiteral("tkb.sqlite"));
+        QVERIFY(reader.open());
+        QSqlQuery hold(reader);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+        QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM PhoneBook")) && hold.next());
+        const QList<PhoneEntry> batch {PhoneEntry(QStringLiteral("Ann"), QStringLiteral("1")),
+                                       PhoneEntry(QStringLiteral("Bob"), QStringLiteral("2"))};
+        QCOMPARE(book->addEntries(batch), 0);
+        QVERIFY(book->entries().isEmpty());
+        hold.finish();
+        reader.rollback();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    ELocalPhoneBook::dropBook(QStringLiteral("Default"));
+    QVERIFY(ELocalPhoneBook::localBook(QStringLiteral("Default"))->entries().isEmpty());
+    PhoneEntry later(QStringLiteral("Cyd"), QStringLiteral("3"));
+    QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Default"))->addEntry(later), 1);
 }
 
 void LocalBooksTest::allBooksStartWithTheComputer()
