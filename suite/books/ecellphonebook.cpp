@@ -50,13 +50,6 @@ ECellPhoneBook::ECellPhoneBook(int kind, EPhone* phone)
 
 ECellPhoneBook::~ECellPhoneBook() = default;
 
-bool ECellPhoneBook::selectStorage()
-{
-    // command() frames a string it is lent in place; the member must stay bare.
-    const QString command = m_selectCommand;
-    return succeeded(m_phone->command(command));
-}
-
 // Both phone books share the phone's one current storage: the selection and
 // the command that relies on it go in one dialogue, so that the other book's
 // work on another thread cannot switch the storage between them and send a

@@ -16,9 +16,6 @@ public:
     ECellPhoneBook(int kind, EPhone* phone);
     ~ECellPhoneBook() override;
 
-    // The phone has one current phone book storage, shared by both books, so
-    // every operation selects its own first and judges only its own command.
-    bool selectStorage();
     void readCapacity();
     QList<PhoneEntry> readRows(const QString& command);
 

@@ -32,7 +32,6 @@ private:
     bool m_opened;
 };
 
-
 // A fresh object, so the book is read from the file open now.
 ELocalPhoneBook* freshPhoneBook(const QString& name)
 {
