@@ -127,14 +127,13 @@ CommandResult MessageStoreCommands::read(const AtCommand& c)
     const std::optional<int> index = c.param(0).number();
     if (!index)
         return CommandResult::error();
-    MessageStore& store = m_context.state.messages;
-    auto it = store.entries.find(*index);
-    if (it == store.entries.end() || !MessageStore::covers(m_context.settings.readStore, it->storage))
+    Message* message = m_context.state.messages.find(*index, m_context.settings.readStore);
+    if (!message)
         return CommandResult::cms(SmsError::InvalidMemoryIndex);
     CommandResult result;
-    result.lines = show(*it, false);
-    if (it->status == MessageStatus::ReceivedUnread) {
-        it->status = MessageStatus::ReceivedRead;
+    result.lines = show(*message, false);
+    if (message->status == MessageStatus::ReceivedUnread) {
+        message->status = MessageStatus::ReceivedRead;
         m_context.changed = true;
     }
     return result;
@@ -157,9 +156,8 @@ CommandResult MessageStoreCommands::remove(const AtCommand& c)
             return CommandResult::error();
         if (!store.inRange(*index))
             return CommandResult::cms(SmsError::InvalidMemoryIndex);
-        auto it = store.entries.find(*index);
-        if (it != store.entries.end() && MessageStore::covers(storage, it->storage)) {
-            store.entries.erase(it);
+        if (store.find(*index, storage)) {
+            store.entries.remove(*index);
             m_context.changed = true;
         }
         return CommandResult::ok();
@@ -262,12 +260,11 @@ CommandResult MessageStoreCommands::sendFromStorage(const AtCommand& c)
     const std::optional<int> index = c.param(0).number();
     if (!index)
         return CommandResult::error();
-    MessageStore& store = m_context.state.messages;
-    auto it = store.entries.find(*index);
-    if (it == store.entries.end() || !MessageStore::covers(m_context.settings.writeStore, it->storage))
+    Message* message = m_context.state.messages.find(*index, m_context.settings.writeStore);
+    if (!message)
         return CommandResult::cms(SmsError::InvalidMemoryIndex);
-    QString number = it->number;
-    int type = it->numberType;
+    QString number = message->number;
+    int type = message->numberType;
     if (c.hasParam(1)) {
         const std::optional<QString> given = Charset::decodeAddress(c.param(1).value, m_context.settings.charset);
         if (!given || !Charset::isDialString(*given))
@@ -279,9 +276,9 @@ CommandResult MessageStoreCommands::sendFromStorage(const AtCommand& c)
     }
     if (number.isEmpty())
         return CommandResult::cms(SmsError::OperationNotAllowed);
-    if (it->status == MessageStatus::StoredUnsent)
-        it->status = MessageStatus::StoredSent;
-    return CommandResult::line("+CMSS: " + QByteArray::number(record(number, type, it->text)));
+    if (message->status == MessageStatus::StoredUnsent)
+        message->status = MessageStatus::StoredSent;
+    return CommandResult::line("+CMSS: " + QByteArray::number(record(number, type, message->text)));
 }
 
 int MessageStoreCommands::record(const QString& number, int type, const QString& text)

@@ -67,6 +67,14 @@ bool MessageStore::covers(const QString& selected, const QString& storage)
     return selected == QLatin1String("MT") || selected == storage;
 }
 
+Message* MessageStore::find(int index, const QString& selected)
+{
+    const auto it = entries.find(index);
+    if (it == entries.end() || !covers(selected, it->storage))
+        return nullptr;
+    return &it.value();
+}
+
 PhoneState PhoneState::empty()
 {
     PhoneState s;

@@ -65,6 +65,8 @@ struct MessageStore {
     int freeIndex() const;
     int used(const QString& storage) const; // "MT" counts both
     static bool covers(const QString& selected, const QString& storage);
+    // The message at `index` if the selected storage shows it, else null.
+    Message* find(int index, const QString& selected);
 };
 
 struct SentMessage {

@@ -37,6 +37,7 @@ private slots:
 
 private:
     static SimState smallPhone();
+    static void writeBackupOfSmallPhone(const QString& file);
     QStringList rows(const QString& file, const QString& statement);
     QString tkf(const QString& name) const { return m_dir->filePath(name); }
 
@@ -57,6 +58,13 @@ SimState BackupTest::smallPhone()
                   MessageEntry(nullptr, 3, QStringLiteral("01711000003"), QStringLiteral("Sent one"), QString(), 3),
                   MessageEntry(nullptr, 5, QStringLiteral("01711000004"), QStringLiteral("Draft 'quoted'"), QString(), 4)};
     return s;
+}
+
+void BackupTest::writeBackupOfSmallPhone(const QString& file)
+{
+    SimPhone full(smallPhone());
+    QVERIFY2(full.start(), qPrintable(full.error()));
+    QVERIFY(full.phone()->backup(file));
 }
 
 void BackupTest::init()
@@ -151,11 +159,7 @@ void BackupTest::secondBackupAddsOnlyWhatIsNew()
 void BackupTest::restoreFillsAnEmptyPhone()
 {
     const QString file = tkf(QStringLiteral("d.tkf"));
-    {
-        SimPhone full(smallPhone());
-        QVERIFY2(full.start(), qPrintable(full.error()));
-        QVERIFY(full.phone()->backup(file));
-    }
+    writeBackupOfSmallPhone(file);
     SimPhone empty{SimState()};
     QVERIFY2(empty.start(), qPrintable(empty.error()));
     QVERIFY(empty.phone()->restore(file));
@@ -172,11 +176,7 @@ void BackupTest::restoreFillsAnEmptyPhone()
 void BackupTest::restoringTwiceWritesTwice()
 {
     const QString file = tkf(QStringLiteral("e.tkf"));
-    {
-        SimPhone full(smallPhone());
-        QVERIFY2(full.start(), qPrintable(full.error()));
-        QVERIFY(full.phone()->backup(file));
-    }
+    writeBackupOfSmallPhone(file);
     SimPhone empty{SimState()};
     QVERIFY2(empty.start(), qPrintable(empty.error()));
     QVERIFY(empty.phone()->restore(file));

@@ -120,7 +120,9 @@ long otherProcessOpen(int number)
 double cpuSeconds()
 {
     FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    // The waiting thread's own time: Wine's helper threads in the process
+    // have work of their own that says nothing about the wait.
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
     auto seconds = [](const FILETIME& t) {
         return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
     };
