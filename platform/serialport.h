@@ -4,6 +4,8 @@
 // and a raw, exclusive, non-blocking channel to one of them. Plain C++ so the
 // Windows back end builds without Qt.
 
+#include "portname.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,9 +15,10 @@
 namespace tessaris::platform {
 
 struct PortInfo {
-    int number = 0;            // n of COMn; never 0
+    int number = 0;            // n of COMn, by portNumber() of the names below; never 0
     std::string friendlyName;  // UTF-8, e.g. "Tessaris Modem Driver (COM3)"
     std::string device;        // what open() reaches: "/dev/pts/4", "\\\\.\\COM3"
+    std::string portName;      // the system's own name, "COM3"; empty when it gives none
 };
 
 // Present serial ports in enumeration order.
@@ -36,8 +39,11 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens COM<number> for exclusive use: a port that is absent, or already
-    // held by another SerialPort (in this or another process), is refused.
+    // Opens COM<number> for exclusive use: a port that is absent, already
+    // held by another SerialPort (in this or another process), or held by
+    // another program that shows it (on Linux a live UUCP lock file, or
+    // exclusive mode while it has the tty open) is refused. The claim ends
+    // with the process, however that ends.
     // Bytes that arrived before the open are discarded.
     bool open(int number);
     bool isOpen() const;

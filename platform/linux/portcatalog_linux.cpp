@@ -1,3 +1,4 @@
+#include "portname.h"
 #include "portregistry.h"
 #include "serialport.h"
 
@@ -95,7 +96,7 @@ std::vector<PortInfo> usbModems()
             continue;
 
         PortInfo port;
-        port.number = base + std::stoi(suffix);
+        port.portName = "COM" + std::to_string(base + std::stoi(suffix));
         port.device = "/dev/" + name;
         const std::string usb = usbDeviceDir(name);
         const std::string manufacturer = usb.empty() ? std::string() : readFirstLine(usb + "/manufacturer");
@@ -106,7 +107,8 @@ std::vector<PortInfo> usbModems()
             description = "Tessaris Modem Driver";
         if (description.empty())
             description = "USB Serial Device";
-        port.friendlyName = description + " (COM" + std::to_string(port.number) + ")";
+        port.friendlyName = description + " (" + port.portName + ")";
+        port.number = portNumber(port.friendlyName, port.portName);
         ports.push_back(port);
     }
     ::closedir(dir);
@@ -119,8 +121,12 @@ std::vector<PortInfo> usbModems()
 std::vector<PortInfo> listSerialPorts()
 {
     std::vector<PortInfo> ports;
-    for (const RegisteredPort& r : registeredPorts())
-        ports.push_back(PortInfo{r.number, r.friendlyName, r.device});
+    // An emulated port's name is that of its file, whatever its friendly name
+    // says: open() finds it by that number.
+    for (const RegisteredPort& r : registeredPorts()) {
+        const std::string name = "COM" + std::to_string(r.number);
+        ports.push_back(PortInfo{portNumber(r.friendlyName, name), r.friendlyName, r.device, name});
+    }
     for (PortInfo& p : usbModems())
         ports.push_back(std::move(p));
     return ports;

@@ -1,11 +1,12 @@
 #include "portregistry.h"
 
+#include "portname.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,17 +63,16 @@ std::vector<RegisteredPort> registeredPorts()
     if (!trustedFolder(registryPath()))
         return ports;
     const QDir dir(registryPath());
-    static const QRegularExpression name(QStringLiteral("^COM([1-9][0-9]*)$"));
     for (const QString& file : dir.entryList(QDir::Files)) {
-        const QRegularExpressionMatch m = name.match(file);
-        if (!m.hasMatch())
+        const int number = comNumberOf(file.toStdString());
+        if (number == 0)
             continue;
         QFile f(dir.filePath(file));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QJsonObject o = QJsonDocument::fromJson(f.read(64 * 1024)).object();
         RegisteredPort port;
-        port.number = m.captured(1).toInt();
+        port.number = number;
         port.device = o.value(QStringLiteral("device")).toString().toStdString();
         port.friendlyName = o.value(QStringLiteral("friendlyName")).toString().toStdString();
         port.pid = static_cast<long>(o.value(QStringLiteral("pid")).toDouble());

@@ -1,4 +1,5 @@
 #include "serialport.h"
+#include "ttyholders.h"
 
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,21 +54,43 @@ bool SerialPort::open(int number)
         return false;
     }
 
+    if (const long holder = uucpLockHolder(device)) {
+        d->fail(EBUSY, "open " + device + " failed, locked by process " + std::to_string(holder));
+        return false;
+    }
+    // Non-root, the kernel refuses a tty put in exclusive mode (TIOCEXCL) by
+    // another program here with EBUSY.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         d->fail(errno, "open " + device + " failed");
         return false;
     }
     // Windows opens a COM port without sharing; the lock gives the same
-    // guarantee between processes, including those running as root, for
-    // whom TIOCEXCL alone is no barrier.
+    // guarantee between our processes and SerialPorts, root or not, and goes
+    // with the process however it ends. Exclusive mode is not set: the tty
+    // keeps it after its last close, so a process killed while holding the
+    // port would leave it refused to every later open until the device went.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
         d->fail(err, "open " + device + " failed");
         return false;
     }
-    ::ioctl(fd, TIOCEXCL);
+    // Only root gets this far past exclusive mode set by another program. It
+    // is honoured while anyone else has the tty open; with nobody left, it was
+    // set by a program that died holding the port (as ours once did) and is
+    // cleared, so that other users can open the port again.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || openElsewhere(st.st_rdev, fd)) {
+            ::close(fd);
+            d->fail(EBUSY, "open " + device + " failed, in exclusive use");
+            return false;
+        }
+        ::ioctl(fd, TIOCNXCL);
+        log("cleared the exclusive mode a gone program left on " + device);
+    }
 
     termios tio {};
     if (::tcgetattr(fd, &tio) == 0) {
@@ -84,7 +108,6 @@ bool SerialPort::open(int number)
         ::cfsetospeed(&tio, out);
         if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
             const int err = errno;
-            ::ioctl(fd, TIOCNXCL);
             ::close(fd);
             d->fail(err, "setting raw mode on " + device + " failed");
             return false;
@@ -106,8 +129,6 @@ void SerialPort::close()
 {
     if (d->fd < 0)
         return;
-    // Exclusive mode outlives the descriptor on some ttys; give it back.
-    ::ioctl(d->fd, TIOCNXCL);
     ::close(d->fd);
     d->fd = -1;
 }

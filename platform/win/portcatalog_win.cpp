@@ -1,3 +1,4 @@
+#include "portname.h"
 #include "serialport.h"
 
 #include <windows.h>
@@ -28,41 +29,12 @@ std::string toUtf8(const std::wstring& wide)
     return utf8;
 }
 
-// n of "COMn" at `text`, or 0 when the digits are absent or 0; `end` is left
-// after the digits.
-int comNumberAt(const wchar_t* text, const wchar_t** end = nullptr)
-{
-    if (std::wcsncmp(text, L"COM", 3) != 0)
-        return 0;
-    long number = 0;
-    const wchar_t* p = text + 3;
-    for (; *p >= L'0' && *p <= L'9'; ++p) {
-        // Far past any port Windows hands out; stops the sum overflowing.
-        if (number > 99999)
-            return 0;
-        number = number * 10 + (*p - L'0');
-    }
-    if (end)
-        *end = p;
-    return static_cast<int>(number);
-}
-
-int numberInFriendlyName(const std::wstring& name)
-{
-    for (std::size_t at = name.find(L"(COM"); at != std::wstring::npos; at = name.find(L"(COM", at + 1)) {
-        const wchar_t* end = nullptr;
-        const int number = comNumberAt(name.c_str() + at + 1, &end);
-        if (number > 0 && *end == L')')
-            return number;
-    }
-    return 0;
-}
-
-int numberInPortName(HDEVINFO set, SP_DEVINFO_DATA& info)
+// The device's PortName value ("COM3"), empty when it has none.
+std::wstring portName(HDEVINFO set, SP_DEVINFO_DATA& info)
 {
     HKEY key = SetupDiOpenDevRegKey(set, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE)
-        return 0;
+        return {};
     // One slot more than offered, so the value is terminated even when the
     // registry holds it without a terminating zero.
     wchar_t value[32] = {};
@@ -71,10 +43,8 @@ int numberInPortName(HDEVINFO set, SP_DEVINFO_DATA& info)
     const LSTATUS status = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
-        return 0;
-    const wchar_t* end = nullptr;
-    const int number = comNumberAt(value, &end);
-    return number > 0 && *end == L'\0' ? number : 0;
+        return {};
+    return value;
 }
 
 std::wstring friendlyName(HDEVINFO set, SP_DEVINFO_DATA& info)
@@ -138,16 +108,14 @@ std::vector<PortInfo> listSerialPorts()
     info.cbSize = sizeof(SP_DEVINFO_DATA);
     DWORD index = 0;
     while (SetupDiEnumDeviceInfo(set.get(), index++, &info)) {
-        const std::wstring name = friendlyName(set.get(), info);
-        const std::string utf8Name = toUtf8(name);
-        log("Got Device \"" + utf8Name + "\"");
+        const std::string name = toUtf8(friendlyName(set.get(), info));
+        log("Got Device \"" + name + "\"");
 
-        int number = numberInFriendlyName(name);
-        if (number == 0)
-            number = numberInPortName(set.get(), info);
+        const std::string port = toUtf8(portName(set.get(), info));
+        const int number = portNumber(name, port);
         if (number == 0)
             continue;
-        ports.push_back({number, utf8Name, "\\\\.\\COM" + std::to_string(number)});
+        ports.push_back({number, name, "\\\\.\\COM" + std::to_string(number), port});
     }
     const DWORD error = GetLastError();
     if (error != ERROR_SUCCESS && error != ERROR_NO_MORE_ITEMS) {

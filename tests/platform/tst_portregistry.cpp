@@ -24,6 +24,7 @@ private slots:
     void deadServersAreForgotten();
     void brokenFilesAreSkipped();
     void catalogueListsRegisteredPorts();
+    void catalogueNumbersByFileName();
     void folderOpenToOthersIsIgnored();
 
 private:
@@ -122,6 +123,20 @@ void TestPortRegistry::catalogueListsRegisteredPorts()
         }
     }
     QVERIFY(found);
+}
+
+// open() finds an emulated port by the number of its file, so that is the
+// number listed, whatever digits the friendly name holds.
+void TestPortRegistry::catalogueNumbersByFileName()
+{
+    QVERIFY(registerPort({12, "/dev/pts/97", "Tessaris Modem Driver #2 (COM13)", ::getpid()}));
+    QVERIFY(registerPort({14, "/dev/pts/98", "Tessaris Modem Driver #3", ::getpid()}));
+    std::vector<std::pair<int, std::string>> listed;
+    for (const PortInfo& p : listSerialPorts()) {
+        if (p.device.rfind("/dev/pts/", 0) == 0)
+            listed.emplace_back(p.number, p.portName);
+    }
+    QCOMPARE(listed, (std::vector<std::pair<int, std::string>> {{12, "COM12"}, {14, "COM14"}}));
 }
 
 void TestPortRegistry::folderOpenToOthersIsIgnored()

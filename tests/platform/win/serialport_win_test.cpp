@@ -249,6 +249,9 @@ const FixtureDevice fixtureDevices[] = {
     {nullptr, L"COM32", 32, ""},
     {L"T\u00e9l\u00e9phone (COM33)", nullptr, 33, "T\xc3\xa9l\xc3\xa9phone (COM33)"},
     {L"Hub (COM5 side) port (COM34)", nullptr, 34, "Hub (COM5 side) port (COM34)"},
+    {L"Tessaris Modem Driver #2 (COM35)", nullptr, 35, "Tessaris Modem Driver #2 (COM35)"},
+    {L"Renamed port (COM36)", L"COM37", 37, "Renamed port (COM36)"},
+    {L"Modem 38", nullptr, 38, "Modem 38"},
     {L"Bluetooth link", nullptr, 0, "Bluetooth link"},
 };
 
