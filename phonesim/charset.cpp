@@ -1,5 +1,7 @@
 #include "charset.h"
 
+#include <algorithm>
+
 namespace tessaris::phonesim {
 
 namespace {
@@ -73,15 +75,22 @@ QByteArray Charset::name(TeCharset set)
         return "IRA";
     case TeCharset::Gsm:
         return "GSM";
+    case TeCharset::Latin1:
+        return "8859-1";
     case TeCharset::Ucs2:
         return "UCS2";
     }
     return {};
 }
 
+QList<TeCharset> Charset::all()
+{
+    return {TeCharset::Gsm, TeCharset::Ira, TeCharset::Latin1, TeCharset::Ucs2};
+}
+
 std::optional<TeCharset> Charset::fromName(const QByteArray& name)
 {
-    for (TeCharset s : {TeCharset::Ira, TeCharset::Gsm, TeCharset::Ucs2}) {
+    for (TeCharset s : all()) {
         if (name.compare(Charset::name(s), Qt::CaseInsensitive) == 0)
             return s;
     }
@@ -99,20 +108,31 @@ QByteArray Charset::toUcs2Hex(const QString& text)
 
 QByteArray Charset::encode(const QString& text, TeCharset set)
 {
-    QByteArray out;
-    switch (set) {
-    case TeCharset::Ucs2:
+    if (set == TeCharset::Ucs2)
         return toUcs2Hex(text);
-    case TeCharset::Gsm:
-        for (QChar c : text) {
-            const QByteArray septets = gsmSeptetsFor(c);
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A surrogate pair is one character, and so one '?'.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        const char16_t u = c.unicode();
+        switch (set) {
+        case TeCharset::Gsm: {
+            const QByteArray septets = c.isSurrogate() ? QByteArray() : gsmSeptetsFor(c);
             out += septets.isEmpty() ? QByteArray("?") : septets;
+            break;
         }
-        return out;
-    case TeCharset::Ira:
-        for (QChar c : text)
-            out += c.unicode() < 0x100 ? static_cast<char>(c.unicode()) : '?';
-        return out;
+        case TeCharset::Ira:
+            out += u < 0x80 ? static_cast<char>(u) : '?';
+            break;
+        case TeCharset::Latin1:
+            out += u < 0x100 ? static_cast<char>(u) : '?';
+            break;
+        case TeCharset::Ucs2:
+            break;
+        }
     }
     return out;
 }
@@ -120,7 +140,13 @@ QByteArray Charset::encode(const QString& text, TeCharset set)
 std::optional<QString> Charset::decode(const QByteArray& bytes, TeCharset set)
 {
     switch (set) {
+    case TeCharset::Latin1:
+        return QString::fromLatin1(bytes);
     case TeCharset::Ira:
+        for (char b : bytes) {
+            if (static_cast<unsigned char>(b) > 0x7F)
+                return std::nullopt;
+        }
         return QString::fromLatin1(bytes);
     case TeCharset::Ucs2: {
         if (bytes.size() % 4 != 0)
@@ -134,8 +160,15 @@ std::optional<QString> Charset::decode(const QByteArray& bytes, TeCharset set)
                     return std::nullopt;
                 unit = unit * 16 + v;
             }
-            out += QChar(static_cast<char16_t>(unit));
+            const QChar c(static_cast<char16_t>(unit));
+            // Half a pair cannot be stored, or given back, as text.
+            const bool pairOpen = !out.isEmpty() && out.back().isHighSurrogate();
+            if (c.isLowSurrogate() != pairOpen)
+                return std::nullopt;
+            out += c;
         }
+        if (!out.isEmpty() && out.back().isHighSurrogate())
+            return std::nullopt;
         return out;
     }
     case TeCharset::Gsm: {
@@ -163,6 +196,11 @@ std::optional<QString> Charset::decode(const QByteArray& bytes, TeCharset set)
     return std::nullopt;
 }
 
+bool Charset::isUcs2Coding(int dataCoding)
+{
+    return (dataCoding & 0xEC) == 0x08;
+}
+
 bool Charset::isDialString(const QString& number)
 {
     static const QString dialCharacters = QStringLiteral("0123456789*#pPwW,");
@@ -177,11 +215,16 @@ bool Charset::isDialString(const QString& number)
 std::optional<QString> Charset::decodeAddress(const QByteArray& bytes, TeCharset set)
 {
     const std::optional<QString> decoded = decode(bytes, set);
-    if (set == TeCharset::Ucs2 && (!decoded || !isDialString(*decoded))) {
-        const QString raw = QString::fromLatin1(bytes);
-        if (isDialString(raw))
-            return raw;
-    }
+    if (set != TeCharset::Ucs2)
+        return decoded;
+    // Hex that spells ASCII was meant as hex, dial string or not: "003100320061"
+    // is "12a", to be refused, not a number of twelve digits.
+    const bool asciiHex = decoded && std::all_of(decoded->cbegin(), decoded->cend(), [](QChar c) {
+        return c.unicode() < 0x80;
+    });
+    const QString raw = QString::fromLatin1(bytes);
+    if (!asciiHex && isDialString(raw))
+        return raw;
     return decoded;
 }
 

@@ -30,6 +30,7 @@ constexpr DemoContact phoneContacts[] = {
     {"+8801716161616", "Anik"},         {"+8801817171717", "Bristy"},
     {"01918181818", "Hotel Agrabad"},   {"+8801719191919", "Sohel Rana"},
     {"121", "Helpline"},                {"999", "Emergency"},
+    {"+8801720334455", "রহিম উদ্দিন"},
 };
 
 constexpr DemoContact simContacts[] = {
@@ -38,6 +39,7 @@ constexpr DemoContact simContacts[] = {
     {"+8801713000112", "Abbu"},        {"+8801552987654", "Tanvir"},
     {"+8801911334455", "Jamal"},       {"01700600700", "GP"},
     {"+8801677112233", "Sadia"},       {"*566#", "Balance"},
+    {"+8801713000113", "মা"},
 };
 
 struct DemoMessage {
@@ -62,6 +64,7 @@ constexpr DemoMessage messages[] = {
     {10, "ME", MessageStatus::ReceivedUnread, "+447700900123", "24/05/01,08:30:21+04", "Flight lands 22:10, Terminal 2."},
     {11, "ME", MessageStatus::ReceivedRead, "+8801819777666", "24/04/27,16:05:55+24", "Ok"},
     {12, "ME", MessageStatus::StoredUnsent, "121", "", "STOP"},
+    {13, "ME", MessageStatus::ReceivedRead, "+8801713000113", "24/05/01,19:05:30+24", "আমি আসছি, অপেক্ষা করো।"},
 };
 
 void fill(Phonebook& book, const DemoContact* contacts, int count)
@@ -69,7 +72,7 @@ void fill(Phonebook& book, const DemoContact* contacts, int count)
     for (int i = 0; i < count; ++i) {
         const QString number = QString::fromLatin1(contacts[i].number);
         const int type = number.startsWith(QLatin1Char('+')) ? 145 : 129;
-        book.entries.insert(i + 1, Contact{i + 1, number, type, QString::fromLatin1(contacts[i].name)});
+        book.entries.insert(i + 1, Contact{i + 1, number, type, QString::fromUtf8(contacts[i].name)});
     }
 }
 
@@ -88,7 +91,8 @@ PhoneState DemoPhone::state()
         m.number = QString::fromLatin1(d.number);
         m.numberType = m.number.startsWith(QLatin1Char('+')) ? 145 : 129;
         m.timestamp = QString::fromLatin1(d.timestamp);
-        m.text = QString::fromLatin1(d.text);
+        m.text = QString::fromUtf8(d.text);
+        m.dataCoding = dataCodingFor(m.text);
         s.messages.entries.insert(m.index, m);
     }
     s.clockOffsetSeconds = 6 * 3600;

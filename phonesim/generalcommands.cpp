@@ -58,7 +58,7 @@ CommandResult GeneralCommands::basic(const AtCommand& c)
         return CommandResult::ok();
     }
     if (n == "&F" && value == 0) {
-        s = SessionSettings();
+        s = m_context.factory;
         return CommandResult::ok();
     }
     if ((n == "&C" || n == "&D") && value <= 2)
@@ -103,9 +103,14 @@ CommandResult GeneralCommands::errorReporting(const AtCommand& c)
 CommandResult GeneralCommands::characterSet(const AtCommand& c)
 {
     TeCharset& current = m_context.settings.charset;
+    const QList<TeCharset>& offered = m_context.dialect.offered;
     switch (c.form) {
-    case Form::Test:
-        return CommandResult::line("+CSCS: (\"GSM\",\"IRA\",\"UCS2\")");
+    case Form::Test: {
+        QByteArrayList names;
+        for (TeCharset set : offered)
+            names.append('"' + Charset::name(set) + '"');
+        return CommandResult::line("+CSCS: (" + names.join(',') + ')');
+    }
     case Form::Read:
         return CommandResult::line("+CSCS: \"" + Charset::name(current) + '"');
     case Form::Execute:
@@ -121,7 +126,7 @@ CommandResult GeneralCommands::characterSet(const AtCommand& c)
         if (const std::optional<QString> name = Charset::decode(c.param(0).value, TeCharset::Ucs2))
             chosen = Charset::fromName(name->toLatin1());
     }
-    if (!chosen)
+    if (!chosen || !offered.contains(*chosen))
         return CommandResult::cme(MeError::OperationNotSupported);
     current = *chosen;
     return CommandResult::ok();

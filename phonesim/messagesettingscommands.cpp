@@ -175,14 +175,14 @@ CommandResult MessageSettingsCommands::centre(const AtCommand& c)
     case Form::Test:
         return CommandResult::ok();
     case Form::Read:
-        return CommandResult::line("+CSCA: \"" + m_context.encode(sca) + "\","
+        return CommandResult::line("+CSCA: \"" + m_context.encodeNumber(sca) + "\","
                                    + (sca.startsWith(QLatin1Char('+')) ? "145" : "129"));
     case Form::Execute:
         return CommandResult::error();
     case Form::Set:
         break;
     }
-    std::optional<QString> number = Charset::decodeAddress(c.param(0).value, m_context.settings.charset);
+    std::optional<QString> number = m_context.decodeNumber(c.param(0).value);
     if (!number || !Charset::isDialString(*number) || !c.param(0).quoted || c.params.size() > 2)
         return CommandResult::error();
     if (c.hasParam(1) && c.param(1).number() == 145 && !number->startsWith(QLatin1Char('+')))

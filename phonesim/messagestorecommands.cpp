@@ -46,18 +46,21 @@ bool MessageStoreCommands::execute(const AtCommand& c, CommandResult& result)
 QList<QByteArray> MessageStoreCommands::show(const Message& m, bool listing) const
 {
     const SessionSettings& s = m_context.settings;
-    // Text outside the default alphabet travels as UCS2, which text mode
-    // shows as hex whatever the character set.
-    const bool ucs2 = !Charset::gsmSeptets(m.text).has_value();
+    // A UCS2-coded text shows as hex whatever the character set. Any other
+    // goes out as it is, line breaks and all, even when a line of it looks
+    // like a result code: the length (+CSDH=1) tells the client where it ends.
+    const bool ucs2 = Charset::isUcs2Coding(m.dataCoding);
     const QByteArray data = ucs2 ? Charset::toUcs2Hex(m.text) : m_context.encode(m.text);
-    const QByteArray length = QByteArray::number(m.text.size());
+    // In characters, 16-bit units for UCS2, unless this phone counts octets.
+    const QByteArray length
+        = QByteArray::number(ucs2 && m_context.dialect.octetLengths ? 2 * m.text.size() : m.text.size());
     const QByteArray type = QByteArray::number(m.numberType);
-    const QByteArray sca = quoted(m_context.encode(m_context.state.serviceCentre)) + ','
+    const QByteArray sca = quoted(m_context.encodeNumber(m_context.state.serviceCentre)) + ','
         + QByteArray::number(addressType(m_context.state.serviceCentre));
-    const QByteArray dcs = ucs2 ? "8" : "0";
+    const QByteArray dcs = QByteArray::number(m.dataCoding);
 
     QByteArray head = listing ? "+CMGL: " + QByteArray::number(m.index) + ',' : QByteArray("+CMGR: ");
-    head += quoted(statusText(m.status).toLatin1()) + ',' + quoted(m_context.encode(m.number)) + ',';
+    head += quoted(statusText(m.status).toLatin1()) + ',' + quoted(m_context.encodeNumber(m.number)) + ',';
     if (isReceived(m.status)) {
         head += ',' + (m.timestamp.isEmpty() ? QByteArray() : quoted(m.timestamp.toLatin1()));
         if (s.showHeaders && listing)
@@ -187,7 +190,7 @@ CommandResult MessageStoreCommands::startText(const AtCommand& c, bool send)
     PendingText p;
     p.send = send;
     if (c.hasParam(0)) {
-        const std::optional<QString> number = Charset::decodeAddress(c.param(0).value, m_context.settings.charset);
+        const std::optional<QString> number = m_context.decodeNumber(c.param(0).value);
         if (!c.param(0).quoted || !number || !Charset::isDialString(*number))
             return CommandResult::error();
         p.number = *number;
@@ -222,17 +225,20 @@ CommandResult MessageStoreCommands::finishText(const QByteArray& bytes)
     m_pending = {};
     if (!p.active)
         return CommandResult::error();
-    // A UCS2 coding asked for with +CSMP means the text arrives as hex.
-    const TeCharset set = m_context.settings.dataCoding == 8 ? TeCharset::Ucs2 : m_context.settings.charset;
-    const std::optional<QString> text = Charset::decode(bytes, set);
+    // A UCS2 coding asked for with +CSMP means the text arrives as hex; a
+    // text that does not fit the default alphabet goes as UCS2 anyway.
+    const int asked = m_context.settings.dataCoding;
+    const bool hex = Charset::isUcs2Coding(asked);
+    const std::optional<QString> text = Charset::decode(bytes, hex ? TeCharset::Ucs2 : m_context.settings.charset);
     if (!text)
         return CommandResult::cms(SmsError::InvalidTextParameter);
-    const std::optional<int> septets = Charset::gsmSeptets(*text);
-    if (septets ? *septets > maxSeptets : text->size() > maxUcs2Characters)
+    const int coding = (hex || dataCodingFor(*text) == 0) ? asked : dataCodingFor(*text);
+    if (Charset::isUcs2Coding(coding) ? text->size() > maxUcs2Characters
+                                      : Charset::gsmSeptets(*text).value_or(0) > maxSeptets)
         return CommandResult::cms(SmsError::InvalidTextParameter);
 
     if (p.send)
-        return CommandResult::line("+CMGS: " + QByteArray::number(record(p.number, p.type, *text)));
+        return CommandResult::line("+CMGS: " + QByteArray::number(record(p.number, p.type, *text, coding)));
 
     MessageStore& store = m_context.state.messages;
     const int index = store.freeIndex();
@@ -246,6 +252,7 @@ CommandResult MessageStoreCommands::finishText(const QByteArray& bytes)
     m.number = p.number;
     m.numberType = p.type;
     m.text = *text;
+    m.dataCoding = coding;
     store.entries.insert(index, m);
     m_context.changed = true;
     return CommandResult::line("+CMGW: " + QByteArray::number(index));
@@ -266,7 +273,7 @@ CommandResult MessageStoreCommands::sendFromStorage(const AtCommand& c)
     QString number = message->number;
     int type = message->numberType;
     if (c.hasParam(1)) {
-        const std::optional<QString> given = Charset::decodeAddress(c.param(1).value, m_context.settings.charset);
+        const std::optional<QString> given = m_context.decodeNumber(c.param(1).value);
         if (!given || !Charset::isDialString(*given))
             return CommandResult::error();
         number = *given;
@@ -278,16 +285,17 @@ CommandResult MessageStoreCommands::sendFromStorage(const AtCommand& c)
         return CommandResult::cms(SmsError::OperationNotAllowed);
     if (message->status == MessageStatus::StoredUnsent)
         message->status = MessageStatus::StoredSent;
-    return CommandResult::line("+CMSS: " + QByteArray::number(record(number, type, message->text)));
+    const int reference = record(number, type, message->text, message->dataCoding);
+    return CommandResult::line("+CMSS: " + QByteArray::number(reference));
 }
 
-int MessageStoreCommands::record(const QString& number, int type, const QString& text)
+int MessageStoreCommands::record(const QString& number, int type, const QString& text, int dataCoding)
 {
     PhoneState& s = m_context.state;
     const int reference = s.nextReference;
     s.nextReference = (s.nextReference + 1) % 256;
     s.sent.append(SentMessage{reference, number, type, text,
-                              QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+                              QDateTime::currentDateTimeUtc().toString(Qt::ISODate), dataCoding});
     m_context.changed = true;
     return reference;
 }

@@ -24,7 +24,7 @@ private:
     // The header line and the text of one message, as +CMGL or +CMGR shows it.
     QList<QByteArray> show(const Message& message, bool listing) const;
     std::optional<QString> parseStatus(const AtParam& param) const;
-    int record(const QString& number, int type, const QString& text);
+    int record(const QString& number, int type, const QString& text, int dataCoding);
 
     struct PendingText {
         bool active = false;

@@ -25,9 +25,10 @@ int findAt(const QByteArray& line)
 
 } // namespace
 
-ModemEngine::ModemEngine(PhoneState& state, Layout layout, bool echo, const Faults& faults, QObject* parent)
+ModemEngine::ModemEngine(PhoneState& state, Layout layout, const TextDialect& dialect, bool echo,
+                         const Faults& faults, QObject* parent)
     : QObject(parent)
-    , m_context(std::make_unique<ModemContext>(state, layout))
+    , m_context(std::make_unique<ModemContext>(state, layout, dialect))
     , m_faults(faults)
 {
     m_context->settings.echo = echo;
@@ -118,7 +119,7 @@ void ModemEngine::textByte(char c)
 {
     const SessionSettings& s = m_context->settings;
     // Hex text has no room for line breaks; there they only pace the typing.
-    const bool hexText = s.charset == TeCharset::Ucs2 || s.dataCoding == 8;
+    const bool hexText = s.charset == TeCharset::Ucs2 || Charset::isUcs2Coding(s.dataCoding);
     const bool afterCr = std::exchange(m_textAfterCr, c == '\r');
     switch (c) {
     case ctrlZ:

@@ -26,7 +26,8 @@ class ModemEngine : public QObject {
     Q_OBJECT
 
 public:
-    ModemEngine(PhoneState& state, Layout layout, bool echo, const Faults& faults, QObject* parent = nullptr);
+    ModemEngine(PhoneState& state, Layout layout, const TextDialect& dialect, bool echo, const Faults& faults,
+                QObject* parent = nullptr);
     ~ModemEngine() override;
 
     void receive(const QByteArray& bytes);

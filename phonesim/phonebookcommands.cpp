@@ -40,7 +40,7 @@ Phonebook& PhonebookCommands::book()
 
 QByteArray PhonebookCommands::row(const Contact& contact, const QByteArray& prefix, const QByteArray& sep) const
 {
-    return prefix + QByteArray::number(contact.index) + sep + '"' + contact.number.toLatin1() + '"'
+    return prefix + QByteArray::number(contact.index) + sep + '"' + m_context.encodeNumber(contact.number) + '"'
         + sep + QByteArray::number(contact.type) + sep + '"' + m_context.encode(contact.name) + '"';
 }
 
@@ -115,9 +115,9 @@ CommandResult PhonebookCommands::write(const AtCommand& c)
         index = *given;
     }
 
-    QString number = QString::fromLatin1(c.param(1).value);
+    const std::optional<QString> dialled = m_context.decodeNumber(c.param(1).value);
     const std::optional<QString> name = m_context.decode(c.param(3).value);
-    if (number.isEmpty() && c.param(3).value.isEmpty()) {
+    if (c.param(1).value.isEmpty() && c.param(3).value.isEmpty()) {
         if (index == 0)
             return CommandResult::error();
         if (b.entries.remove(index))
@@ -125,15 +125,17 @@ CommandResult PhonebookCommands::write(const AtCommand& c)
         return CommandResult::ok();
     }
 
-    int type = number.startsWith(QLatin1Char('+')) ? 145 : 129;
+    std::optional<int> type;
     if (c.hasParam(2)) {
-        const std::optional<int> given = c.param(2).number();
-        if (!given || *given < 128 || *given > 255)
+        type = c.param(2).number();
+        if (!type || *type < 128 || *type > 255)
             return CommandResult::error();
-        type = *given;
     }
-    if (!Charset::isDialString(number))
+    if (!dialled || !Charset::isDialString(*dialled))
         return CommandResult::cme(MeError::InvalidDialChars);
+    QString number = *dialled;
+    if (!type)
+        type = number.startsWith(QLatin1Char('+')) ? 145 : 129;
     if (number.size() - (number.startsWith(QLatin1Char('+')) ? 1 : 0) > b.numberLength)
         return CommandResult::cme(MeError::DialStringTooLong);
     if (!name || hasControlCharacters(*name))
@@ -141,7 +143,7 @@ CommandResult PhonebookCommands::write(const AtCommand& c)
     if (name->size() > b.nameLength)
         return CommandResult::cme(MeError::TextTooLong);
     // The stored number carries the '+' whenever its type says international.
-    if (type == 145 && !number.isEmpty() && !number.startsWith(QLatin1Char('+')))
+    if (*type == 145 && !number.isEmpty() && !number.startsWith(QLatin1Char('+')))
         number.prepend(QLatin1Char('+'));
     if (number.startsWith(QLatin1Char('+')))
         type = 145;
@@ -150,7 +152,7 @@ CommandResult PhonebookCommands::write(const AtCommand& c)
         if (index == 0)
             return CommandResult::cme(MeError::MemoryFull);
     }
-    b.entries.insert(index, Contact{index, number, type, *name});
+    b.entries.insert(index, Contact{index, number, *type, *name});
     m_context.changed = true;
     return CommandResult::ok();
 }

@@ -1,5 +1,7 @@
 #include "phonestate.h"
 
+#include "charset.h"
+
 #include <QDateTime>
 
 namespace tessaris::phonesim {
@@ -41,6 +43,11 @@ std::optional<MessageStatus> statusFromText(const QString& text)
 bool isReceived(MessageStatus status)
 {
     return status == MessageStatus::ReceivedUnread || status == MessageStatus::ReceivedRead;
+}
+
+int dataCodingFor(const QString& text)
+{
+    return Charset::gsmSeptets(text) ? 0 : 8;
 }
 
 int MessageStore::freeIndex() const

@@ -53,7 +53,12 @@ struct Message {
     int numberType = 129;
     QString timestamp; // "yy/MM/dd,hh:mm:ss±zz"; empty for stored messages
     QString text;
+    int dataCoding = 0; // as +CSMP gives it; a UCS2 one shows the text as hex
 };
+
+// The coding a text takes when none was asked for: the GSM default alphabet
+// (0) when it fits there, UCS2 (8) otherwise.
+int dataCodingFor(const QString& text);
 
 // One pool of slots shared by the phone memory and the SIM, so an index names
 // the same message whichever storage (or the combined "MT") a client selected.
@@ -75,6 +80,7 @@ struct SentMessage {
     int numberType = 129;
     QString text;
     QString sentAt; // host time, ISO 8601 UTC
+    int dataCoding = 0;
 };
 
 struct Alarm {

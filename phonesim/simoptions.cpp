@@ -21,6 +21,13 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     const QCommandLineOption noEcho(QStringLiteral("no-echo"), QStringLiteral("Start with echo off."));
     const QCommandLineOption compact(QStringLiteral("compact"),
                                      QStringLiteral("Answer in the compact layout, without blanks or prefixes."));
+    const QCommandLineOption charsets(QStringLiteral("charsets"),
+                                      QStringLiteral("Offer only these character sets (comma-separated, e.g. IRA,GSM)."),
+                                      QStringLiteral("LIST"));
+    const QCommandLineOption plainNumbers(QStringLiteral("plain-numbers"),
+                                          QStringLiteral("Leave phone numbers as plain digits in UCS2."));
+    const QCommandLineOption octetLengths(QStringLiteral("octet-lengths"),
+                                          QStringLiteral("Count a UCS2 message's length in octets, not characters."));
     const QCommandLineOption lineRate(QStringLiteral("line-rate"),
                                       QStringLiteral("Send at most this many bytes a second (0: unlimited)."),
                                       QStringLiteral("BYTES_PER_SECOND"));
@@ -43,8 +50,8 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Log received command lines to FILE ('-': stderr)."),
                                  QStringLiteral("FILE"));
-    parser.addOptions({help, demo, state, port, name, noEcho, compact, lineRate, latency, stopAfter, hangupAfter,
-                       errorOn, urcInside, urcAfter, log});
+    parser.addOptions({help, demo, state, port, name, noEcho, compact, charsets, plainNumbers, octetLengths,
+                       lineRate, latency, stopAfter, hangupAfter, errorOn, urcInside, urcAfter, log});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -88,6 +95,21 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     o.friendlyName = parser.value(name);
     o.echo = !parser.isSet(noEcho);
     o.layout = parser.isSet(compact) ? Layout::Compact : Layout::Tessaris;
+    o.dialect.plainNumbers = parser.isSet(plainNumbers);
+    o.dialect.octetLengths = parser.isSet(octetLengths);
+    if (parser.isSet(charsets)) {
+        o.dialect.offered.clear();
+        for (const QString& given : parser.value(charsets).split(QLatin1Char(','))) {
+            const std::optional<TeCharset> set = Charset::fromName(given.trimmed().toLatin1());
+            if (!set) {
+                *message = QStringLiteral("--charsets: unknown character set \"%1\" (known: GSM, IRA, 8859-1, UCS2)")
+                               .arg(given.trimmed());
+                return std::nullopt;
+            }
+            if (!o.dialect.offered.contains(*set))
+                o.dialect.offered.append(*set);
+        }
+    }
     o.lineRate = number(lineRate, 0, 0);
     o.latencyMs = number(latency, 0, 0);
     o.faults.stopAfter = number(stopAfter, 0, 1);

@@ -17,6 +17,7 @@ struct SimOptions {
     QString friendlyName; // empty: "Tessaris Modem Driver (COM<n>)"
     bool echo = true;
     Layout layout = Layout::Tessaris;
+    TextDialect dialect;
     int lineRate = 0;
     int latencyMs = 0;
     Faults faults;

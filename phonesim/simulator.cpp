@@ -71,7 +71,7 @@ bool Simulator::start(QString* error)
     if (!m_port->open(error))
         return false;
     m_pacer = new OutputPacer(m_port, m_options.lineRate, this);
-    m_engine = new ModemEngine(m_state, m_options.layout, m_options.echo, m_options.faults, this);
+    m_engine = new ModemEngine(m_state, m_options.layout, m_options.dialect, m_options.echo, m_options.faults, this);
 
     connect(m_port, &PtyPort::received, m_engine, &ModemEngine::receive);
     connect(m_port, &PtyPort::clientClosed, m_engine, &ModemEngine::clientClosed);

@@ -24,10 +24,11 @@
 //                  "status": "REC UNREAD",             REC UNREAD, REC READ, STO UNSENT, STO SENT
 //                  "number": "+8801711000000", "type": 145,
 //                  "timestamp": "24/05/01,12:00:00+24",  empty for stored messages
-//                  "text": "Lunch at 1?"}]
-//   },
+//                  "text": "Lunch at 1?",
+//                  "dcs": 0}]                          data coding, 0-255; 8 is UCS2. Left out:
+//   },                                                 0 when the text fits the GSM alphabet, else 8
 //   "sent": [{"reference": 1, "number": "+8801711000000", "type": 145,
-//             "text": "On my way", "sentAt": "2024-05-01T06:00:00Z"}],
+//             "text": "On my way", "sentAt": "2024-05-01T06:00:00Z", "dcs": 0}],
 //   "clock": {"offsetSeconds": 21600,                  phone wall time minus host UTC
 //             "zoneQuarters": 24},                     time zone shown by +CCLK
 //   "alarms": {"slots": 5,                             indexes 0..slots-1
@@ -179,6 +180,7 @@ void readMessages(Reader& r, const QJsonObject& o, PhoneState& s)
         m.numberType = r.integer(e, QStringLiteral("type"), m.number.startsWith(QLatin1Char('+')) ? 145 : 129, at);
         m.timestamp = r.string(e, QStringLiteral("timestamp"), QString(), at);
         m.text = r.string(e, QStringLiteral("text"), QString(), at);
+        m.dataCoding = r.integer(e, QStringLiteral("dcs"), dataCodingFor(m.text), at);
         if (!r.ok())
             return;
         const std::optional<MessageStatus> st = statusFromText(status);
@@ -190,6 +192,8 @@ void readMessages(Reader& r, const QJsonObject& o, PhoneState& s)
             r.fail(at, QStringLiteral("index %1 outside 1-%2").arg(m.index).arg(store.capacity));
         else if (store.entries.contains(m.index))
             r.fail(at, QStringLiteral("index %1 used twice").arg(m.index));
+        else if (m.dataCoding < 0 || m.dataCoding > 255)
+            r.fail(at + QLatin1String(".dcs"), QStringLiteral("must be 0-255"));
         m.status = st.value_or(MessageStatus::ReceivedUnread);
         if (r.ok())
             store.entries.insert(m.index, m);
@@ -224,7 +228,8 @@ QByteArray StateFile::toJson(const PhoneState& s)
                                     {QStringLiteral("number"), m.number},
                                     {QStringLiteral("type"), m.numberType},
                                     {QStringLiteral("timestamp"), m.timestamp},
-                                    {QStringLiteral("text"), m.text}});
+                                    {QStringLiteral("text"), m.text},
+                                    {QStringLiteral("dcs"), m.dataCoding}});
     }
     QJsonArray sent;
     for (const SentMessage& m : s.sent) {
@@ -232,7 +237,8 @@ QByteArray StateFile::toJson(const PhoneState& s)
                                 {QStringLiteral("number"), m.number},
                                 {QStringLiteral("type"), m.numberType},
                                 {QStringLiteral("text"), m.text},
-                                {QStringLiteral("sentAt"), m.sentAt}});
+                                {QStringLiteral("sentAt"), m.sentAt},
+                                {QStringLiteral("dcs"), m.dataCoding}});
     }
     QJsonArray alarms;
     for (const Alarm& a : s.alarms) {
@@ -316,6 +322,7 @@ std::optional<PhoneState> StateFile::fromJson(const QByteArray& json, QString* e
         m.numberType = r.integer(e, QStringLiteral("type"), 129, at);
         m.text = r.string(e, QStringLiteral("text"), QString(), at);
         m.sentAt = r.string(e, QStringLiteral("sentAt"), QString(), at);
+        m.dataCoding = r.integer(e, QStringLiteral("dcs"), dataCodingFor(m.text), at);
         s.sent.append(m);
     });
 

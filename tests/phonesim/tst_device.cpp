@@ -24,6 +24,8 @@ class DeviceTest : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void textOptions_data();
+    void textOptions();
     void clockKeepsTheTimeSet();
     void clockRejects_data();
     void clockRejects();
@@ -54,13 +56,13 @@ void DeviceTest::answers_data()
     QTest::newRow("identification") << false << QByteArray("ATI") << QByteArrayList{"Tessaris TS-2410", "OK"};
     QTest::newRow("test form") << false << QByteArray("AT+CGMI=?") << QByteArrayList{"OK"};
     QTest::newRow("character sets offered")
-        << false << QByteArray("AT+CSCS=?") << QByteArrayList{R"(+CSCS: ("GSM","IRA","UCS2"))", "OK"};
+        << false << QByteArray("AT+CSCS=?") << QByteArrayList{R"(+CSCS: ("GSM","IRA","8859-1","UCS2"))", "OK"};
     QTest::newRow("character set by default") << false << QByteArray("AT+CSCS?") << QByteArrayList{R"(+CSCS: "IRA")", "OK"};
     QTest::newRow("leaving UCS2 with a UCS2 name")
         << false << QByteArray(R"(AT+CSCS="UCS2";+CSCS="00470053004D";+CSCS?)")
         << QByteArrayList{R"(+CSCS: "GSM")", "OK"};
     QTest::newRow("unsupported character set")
-        << false << QByteArray(R"(AT+CMEE=1;+CSCS="8859-1")") << QByteArrayList{"+CME ERROR: 4"};
+        << false << QByteArray(R"(AT+CMEE=1;+CSCS="PCCP437")") << QByteArrayList{"+CME ERROR: 4"};
     QTest::newRow("functionality") << false << QByteArray("AT+CFUN=1;+CFUN?") << QByteArrayList{"+CFUN: 1", "OK"};
     QTest::newRow("unsupported functionality") << false << QByteArray("AT+CFUN=7") << QByteArrayList{"ERROR"};
     QTest::newRow("SIM ready") << false << QByteArray("AT+CPIN?") << QByteArrayList{"+CPIN: READY", "OK"};
@@ -75,6 +77,89 @@ void DeviceTest::answers()
     QFETCH(QByteArrayList, expected);
 
     PhoneSession phone(demo(compact));
+    QVERIFY(phone.start());
+    QCOMPARE(phone.ask(line), expected);
+}
+
+void DeviceTest::textOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArrayList>("expected");
+
+    const QStringList noUcs2{QStringLiteral("--charsets"), QStringLiteral("IRA,GSM")};
+    const QStringList noIra{QStringLiteral("--charsets"), QStringLiteral("gsm, UCS2")};
+    const QStringList plain{QStringLiteral("--plain-numbers")};
+    QTest::newRow("8859-1 chosen") << QStringList() << QByteArray(R"(AT+CSCS="8859-1";+CSCS?)")
+                                   << QByteArrayList{R"(+CSCS: "8859-1")", "OK"};
+    QTest::newRow("only the sets listed are offered")
+        << noUcs2 << QByteArray("AT+CSCS=?") << QByteArrayList{R"(+CSCS: ("IRA","GSM"))", "OK"};
+    QTest::newRow("a set not listed is refused")
+        << noUcs2 << QByteArray(R"(AT+CMEE=1;+CSCS="UCS2")") << QByteArrayList{"+CME ERROR: 4"};
+    QTest::newRow("a listed set is taken") << noUcs2 << QByteArray(R"(AT+CSCS="GSM";+CSCS?)")
+                                           << QByteArrayList{R"(+CSCS: "GSM")", "OK"};
+    QTest::newRow("without IRA the first listed is the start")
+        << noIra << QByteArray("AT+CSCS?") << QByteArrayList{R"(+CSCS: "GSM")", "OK"};
+    QTest::newRow("factory settings return to the start")
+        << noIra << QByteArray(R"(AT+CSCS="UCS2";&F;+CSCS?)") << QByteArrayList{R"(+CSCS: "GSM")", "OK"};
+
+    QTest::newRow("contact number in hex")
+        << QStringList() << QByteArray(R"(AT+CSCS="UCS2";+CPBR=35)")
+        << QByteArrayList{R"(+CPBR: 35, "003100320031", 129, "00480065006C0070006C0069006E0065")", "OK"};
+    QTest::newRow("contact number plain")
+        << plain << QByteArray(R"(AT+CSCS="UCS2";+CPBR=35)")
+        << QByteArrayList{R"(+CPBR: 35, "121", 129, "00480065006C0070006C0069006E0065")", "OK"};
+    QTest::newRow("found contact number plain")
+        << plain << QByteArray(R"(AT+CSCS="UCS2";+CPBF="00480065")")
+        << QByteArrayList{R"(+CPBF: 35,"121",129,"00480065006C0070006C0069006E0065")", "OK"};
+    QTest::newRow("message address in hex")
+        << QStringList() << QByteArray(R"(AT+CSCS="UCS2";+CMGL="STO SENT")")
+        << QByteArrayList{R"(+CMGL: 4,"STO SENT","002B0038003800300031003700310033003000300030003100310031",,)",
+                          "00520065006100630068006500640020004400680061006B006100200073006100660065006C0079002E",
+                          R"(+CMGL: 9,"STO SENT","002B0038003800300031003700310031003000300030003000300030",,)",
+                          "00530065006500200079006F007500200061007400200037", "OK"};
+    QTest::newRow("message address plain")
+        << plain << QByteArray(R"(AT+CSCS="UCS2";+CMGR=12)")
+        << QByteArrayList{R"(+CMGR: "STO UNSENT","121",)", "00530054004F0050", "OK"};
+    QTest::newRow("centre address in hex")
+        << QStringList() << QByteArray(R"(AT+CSCS="UCS2";+CSCA?)")
+        << QByteArrayList{R"(+CSCA: "002B0038003800300031003700300030003000300030003600300030",145)", "OK"};
+    QTest::newRow("centre address plain") << plain << QByteArray(R"(AT+CSCS="UCS2";+CSCA?)")
+                                          << QByteArrayList{R"(+CSCA: "+8801700000600",145)", "OK"};
+    // Both forms are taken whichever way the phone answers.
+    QTest::newRow("hex number written")
+        << plain << QByteArray(R"(AT+CSCS="UCS2";+CPBW=60,"002B0031002A",,"0041";+CSCS="IRA";+CPBR=60)")
+        << QByteArrayList{R"(+CPBR: 60, "+1*", 145, "A")", "OK"};
+    QTest::newRow("plain number written")
+        << QStringList() << QByteArray(R"(AT+CSCS="UCS2";+CPBW=60,"+1*",,"0041";+CSCS="IRA";+CPBR=60)")
+        << QByteArrayList{R"(+CPBR: 60, "+1*", 145, "A")", "OK"};
+    QTest::newRow("centre address written in hex")
+        << QStringList() << QByteArray(R"(AT+CSCS="UCS2";+CSCA="002B0031",145;+CSCS="IRA";+CSCA?)")
+        << QByteArrayList{R"(+CSCA: "+1",145)", "OK"};
+
+    const QStringList octets{QStringLiteral("--octet-lengths")};
+    const QByteArray bangla = "098609AE09BF0020098609B8099B09BF002C0020098509AA09C7099509CD09B709BE0020099509B009CB0964";
+    QTest::newRow("UCS2 message length in characters")
+        << QStringList() << QByteArray("AT+CSDH=1;+CMGR=13")
+        << QByteArrayList{R"(+CMGR: "REC READ","+8801713000113",,"24/05/01,19:05:30+24",145,4,0,8,"+8801700000600",145,22)",
+                          bangla, "OK"};
+    QTest::newRow("UCS2 message length in octets")
+        << octets << QByteArray("AT+CSDH=1;+CMGR=13")
+        << QByteArrayList{R"(+CMGR: "REC READ","+8801713000113",,"24/05/01,19:05:30+24",145,4,0,8,"+8801700000600",145,44)",
+                          bangla, "OK"};
+    QTest::newRow("other lengths stay in characters")
+        << octets << QByteArray(R"(AT+CSDH=1;+CMGL="STO SENT")")
+        << QByteArrayList{R"(+CMGL: 4,"STO SENT","+8801713000111",,,145,21)", "Reached Dhaka safely.",
+                          R"(+CMGL: 9,"STO SENT","+8801711000000",,,145,12)", "See you at 7", "OK"};
+}
+
+void DeviceTest::textOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArrayList, expected);
+
+    PhoneSession phone(demo(false) + options);
     QVERIFY(phone.start());
     QCOMPARE(phone.ask(line), expected);
 }

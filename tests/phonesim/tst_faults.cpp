@@ -62,7 +62,7 @@ void FaultsTest::errorOn_data()
     const QStringList phonebook{QStringLiteral("+CPBR")};
     QTest::newRow("matching command") << phonebook << QByteArray("AT+CPBR=1") << QByteArrayList{"ERROR"};
     QTest::newRow("test form matches too") << phonebook << QByteArray("AT+CPBR=?") << QByteArrayList{"ERROR"};
-    QTest::newRow("other command") << phonebook << QByteArray("AT+CPBS?") << QByteArrayList{R"(+CPBS: "ME",36,250)", "OK"};
+    QTest::newRow("other command") << phonebook << QByteArray("AT+CPBS?") << QByteArrayList{R"(+CPBS: "ME",37,250)", "OK"};
     QTest::newRow("phone error form")
         << phonebook << QByteArray("AT+CMEE=1;+CPBR=1") << QByteArrayList{"+CME ERROR: 100"};
     QTest::newRow("message error form") << QStringList{QStringLiteral("+CMGL")}

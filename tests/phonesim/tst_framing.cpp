@@ -64,7 +64,7 @@ void FramingTest::chainedCommands_data()
 
     QTest::newRow("storage then format: one OK")
         << QByteArray(R"(AT+CPMS="MT","MT","MT";+CMGF=1)")
-        << QByteArrayList{"+CPMS: 12,100,12,100,12,100", "OK"};
+        << QByteArrayList{"+CPMS: 13,100,13,100,13,100", "OK"};
     QTest::newRow("failure ends the line")
         << QByteArray("AT+CGMI;+XYZ;+CGMM") << QByteArrayList{"+CGMI: Tessaris", "ERROR"};
     QTest::newRow("error after a setting made on the same line")
@@ -157,7 +157,7 @@ void FramingTest::chunkedInput_data()
     QTest::newRow("CR LF line end") << QByteArrayList{"AT\r\n"} << QByteArray("\r\nOK\r\n");
     QTest::newRow("command, text and Ctrl-Z in one write")
         << QByteArrayList{"AT+CMGW=\"+8801711000000\"\rHello\x1a"}
-        << QByteArray("\r\n> \r\n+CMGW: 13\r\n\r\nOK\r\n");
+        << QByteArray("\r\n> \r\n+CMGW: 14\r\n\r\nOK\r\n");
     QTest::newRow("text typed a byte at a time")
         << QByteArrayList{"AT+CMGS=\"123\"\r", "H", "i", "\x1a"} << QByteArray("\r\n> \r\n+CMGS: 1\r\n\r\nOK\r\n");
 }

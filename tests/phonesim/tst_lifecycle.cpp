@@ -171,9 +171,9 @@ void LifecycleTest::demoIsWrittenToStateFile()
     QVERIFY(sim.start());
     const QJsonObject state = PhoneSession::readState(path);
     const QJsonObject books = state.value(QStringLiteral("phonebooks")).toObject();
-    QCOMPARE(books.value(QStringLiteral("ME")).toObject().value(QStringLiteral("entries")).toArray().size(), 36);
-    QCOMPARE(books.value(QStringLiteral("SM")).toObject().value(QStringLiteral("entries")).toArray().size(), 10);
-    QCOMPARE(state.value(QStringLiteral("messages")).toObject().value(QStringLiteral("entries")).toArray().size(), 12);
+    QCOMPARE(books.value(QStringLiteral("ME")).toObject().value(QStringLiteral("entries")).toArray().size(), 37);
+    QCOMPARE(books.value(QStringLiteral("SM")).toObject().value(QStringLiteral("entries")).toArray().size(), 11);
+    QCOMPARE(state.value(QStringLiteral("messages")).toObject().value(QStringLiteral("entries")).toArray().size(), 13);
     QCOMPARE(state.value(QStringLiteral("alarms")).toObject().value(QStringLiteral("entries")).toArray().size(), 2);
     QCOMPARE(state.value(QStringLiteral("identity")).toObject().value(QStringLiteral("manufacturer")).toString(),
              QStringLiteral("Tessaris"));
@@ -219,6 +219,8 @@ void LifecycleTest::badOptions_data()
     QTest::newRow("port not a number") << QStringList{QStringLiteral("--port"), QStringLiteral("x")};
     QTest::newRow("negative rate") << QStringList{QStringLiteral("--line-rate"), QStringLiteral("-1")};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("demo")};
+    QTest::newRow("unknown character set") << QStringList{QStringLiteral("--charsets"), QStringLiteral("IRA,KOI8-R")};
+    QTest::newRow("empty character set list") << QStringList{QStringLiteral("--charsets"), QString()};
 }
 
 void LifecycleTest::badOptions()

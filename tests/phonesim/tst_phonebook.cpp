@@ -33,7 +33,7 @@ void PhonebookTest::read_data()
                                      << QByteArrayList{R"(+CPBR: 4, "01913456789", 129, "Nusrat Jahan")", "OK"};
     QTest::newRow("range") << true << QByteArray("AT+CPBR=35,40")
                            << QByteArrayList{R"(+CPBR: 35,"121",129,"Helpline")", R"(+CPBR: 36,"999",129,"Emergency")",
-                                             "OK"};
+                                             R"(+CPBR: 37,"+8801720334455",145,"???? ??????")", "OK"};
     QTest::newRow("limits") << false << QByteArray("AT+CPBR=?") << QByteArrayList{"+CPBR: (1-250), 40, 14", "OK"};
     QTest::newRow("limits, compact") << true << QByteArray("AT+CPBR=?") << QByteArrayList{"+CPBR: (1-250),40,14", "OK"};
     QTest::newRow("empty slot") << false << QByteArray("AT+CPBR=200") << QByteArrayList{"OK"};
@@ -43,9 +43,9 @@ void PhonebookTest::read_data()
     QTest::newRow("index zero") << false << QByteArray("AT+CMEE=1;+CPBR=0") << QByteArrayList{"+CME ERROR: 21"};
     QTest::newRow("range backwards") << false << QByteArray("AT+CMEE=1;+CPBR=5,3") << QByteArrayList{"+CME ERROR: 21"};
     QTest::newRow("books offered") << false << QByteArray("AT+CPBS=?") << QByteArrayList{R"(+CPBS: ("ME","SM"))", "OK"};
-    QTest::newRow("selected book") << false << QByteArray("AT+CPBS?") << QByteArrayList{R"(+CPBS: "ME",36,250)", "OK"};
+    QTest::newRow("selected book") << false << QByteArray("AT+CPBS?") << QByteArrayList{R"(+CPBS: "ME",37,250)", "OK"};
     QTest::newRow("SIM book") << true << QByteArray(R"(AT+CPBS="SM";+CPBS?;+CPBR=9,10)")
-                              << QByteArrayList{R"(+CPBS: "SM",10,250)", R"(+CPBR: 9,"+8801677112233",145,"Sadia")",
+                              << QByteArrayList{R"(+CPBS: "SM",11,250)", R"(+CPBR: 9,"+8801677112233",145,"Sadia")",
                                                 R"(+CPBR: 10,"*566#",129,"Balance")", "OK"};
     QTest::newRow("unknown book") << false << QByteArray(R"(AT+CMEE=1;+CPBS="XX")")
                                   << QByteArrayList{"+CME ERROR: 4"};
@@ -77,18 +77,18 @@ void PhonebookTest::writeReadDelete()
 
     // Without an index the entry goes to the lowest free one.
     QCOMPARE(phone.ask(R"(AT+CPBW=,"01711222444",129,"Yan")"), QByteArrayList{"OK"});
-    QCOMPARE(phone.ask("AT+CPBR=37"), (QByteArrayList{R"(+CPBR: 37, "01711222444", 129, "Yan")", "OK"}));
+    QCOMPARE(phone.ask("AT+CPBR=38"), (QByteArrayList{R"(+CPBR: 38, "01711222444", 129, "Yan")", "OK"}));
 
     // The type says international, so the number gains its '+'.
-    QCOMPARE(phone.ask(R"(AT+CPBW=38,"8801711222555",145,"Xia")"), QByteArrayList{"OK"});
-    QCOMPARE(phone.ask("AT+CPBR=38"), (QByteArrayList{R"(+CPBR: 38, "+8801711222555", 145, "Xia")", "OK"}));
+    QCOMPARE(phone.ask(R"(AT+CPBW=39,"8801711222555",145,"Xia")"), QByteArrayList{"OK"});
+    QCOMPARE(phone.ask("AT+CPBR=39"), (QByteArrayList{R"(+CPBR: 39, "+8801711222555", 145, "Xia")", "OK"}));
 
     QCOMPARE(phone.ask(R"(AT+CPBW=1,"+8801711000001",145,"Ann B")"), QByteArrayList{"OK"});
     QCOMPARE(phone.ask("AT+CPBR=1"), (QByteArrayList{R"(+CPBR: 1, "+8801711000001", 145, "Ann B")", "OK"}));
 
     QCOMPARE(phone.ask("AT+CPBW=100"), QByteArrayList{"OK"});
     QCOMPARE(phone.ask("AT+CPBR=100"), QByteArrayList{"OK"});
-    QCOMPARE(phone.ask("AT+CPBS?"), (QByteArrayList{R"(+CPBS: "ME",38,250)", "OK"}));
+    QCOMPARE(phone.ask("AT+CPBS?"), (QByteArrayList{R"(+CPBS: "ME",39,250)", "OK"}));
 }
 
 void PhonebookTest::writeErrors_data()
@@ -113,6 +113,15 @@ void PhonebookTest::writeErrors_data()
         << QByteArray(R"(AT+CSCS="UCS2";+CPBW=1,"123",129,"00G1")") << QByteArray("+CME ERROR: 25");
     QTest::newRow("eight-bit byte in GSM")
         << QByteArray("AT+CSCS=\"GSM\";+CPBW=1,\"123\",129,\"\xC4\"") << QByteArray("+CME ERROR: 25");
+    QTest::newRow("eight-bit byte in IRA") << QByteArray("AT+CPBW=1,\"123\",129,\"Jos\xE9\"") << QByteArray("+CME ERROR: 25");
+    QTest::newRow("high surrogate without its pair")
+        << QByteArray(R"(AT+CSCS="UCS2";+CPBW=1,"123",129,"D83D0041")") << QByteArray("+CME ERROR: 25");
+    QTest::newRow("high surrogate at the end")
+        << QByteArray(R"(AT+CSCS="UCS2";+CPBW=1,"123",129,"0041D83D")") << QByteArray("+CME ERROR: 25");
+    QTest::newRow("low surrogate alone")
+        << QByteArray(R"(AT+CSCS="UCS2";+CPBW=1,"123",129,"DE00")") << QByteArray("+CME ERROR: 25");
+    QTest::newRow("letters in a UCS2 number")
+        << QByteArray(R"(AT+CSCS="UCS2";+CPBW=1,"0031002A0041",129,"0041")") << QByteArray("+CME ERROR: 27");
     QTest::newRow("unknown type") << QByteArray(R"(AT+CPBW=1,"123",12,"X")") << QByteArray("ERROR");
 }
 
@@ -160,12 +169,26 @@ void PhonebookTest::namesFollowCharacterSet_data()
 
     QTest::newRow("UCS2 both ways") << QByteArray("UCS2") << QByteArray("0985099E09BF") << QByteArray("UCS2")
                                     << QByteArray("0985099E09BF");
+    // রহিম উদ্দিন: vowel signs and a conjunct are characters of their own.
+    QTest::newRow("Bangla name in UCS2") << QByteArray("UCS2") << QByteArray("09B009B909BF09AE0020098909A609CD09A609BF09A8")
+                                         << QByteArray("UCS2") << QByteArray("09B009B909BF09AE0020098909A609CD09A609BF09A8");
+    QTest::newRow("Bangla name read as IRA") << QByteArray("UCS2") << QByteArray("09B009B909BF09AE0020098909A609CD09A609BF09A8")
+                                             << QByteArray("IRA") << QByteArray("???? ??????");
+    // 😀 and 🙂 outside the BMP, each a surrogate pair.
+    QTest::newRow("emoji name in UCS2") << QByteArray("UCS2") << QByteArray("0041D83DDE000020D83DDE42")
+                                        << QByteArray("UCS2") << QByteArray("0041D83DDE000020D83DDE42");
+    QTest::newRow("emoji name read as IRA: one ? each") << QByteArray("UCS2") << QByteArray("0041D83DDE000020D83DDE42")
+                                                        << QByteArray("IRA") << QByteArray("A? ?");
+    QTest::newRow("emoji name read as GSM: one ? each") << QByteArray("UCS2") << QByteArray("D83DDE000041")
+                                                        << QByteArray("GSM") << QByteArray("?A");
     QTest::newRow("UCS2 read as IRA") << QByteArray("UCS2") << QByteArray("0052006F0073006100E9") << QByteArray("IRA")
-                                      << QByteArray("Rosa\xE9");
-    QTest::newRow("outside Latin-1 read as IRA") << QByteArray("UCS2") << QByteArray("0985") << QByteArray("IRA")
-                                                 << QByteArray("?");
-    QTest::newRow("IRA Latin-1 read as UCS2") << QByteArray("IRA") << QByteArray("Jos\xE9") << QByteArray("UCS2")
-                                              << QByteArray("004A006F007300E9");
+                                      << QByteArray("Rosa?");
+    QTest::newRow("UCS2 read as 8859-1") << QByteArray("UCS2") << QByteArray("0052006F0073006100E9")
+                                         << QByteArray("8859-1") << QByteArray("Rosa\xE9");
+    QTest::newRow("outside Latin-1 read as 8859-1") << QByteArray("UCS2") << QByteArray("0985") << QByteArray("8859-1")
+                                                    << QByteArray("?");
+    QTest::newRow("8859-1 read as UCS2") << QByteArray("8859-1") << QByteArray("Jos\xE9") << QByteArray("UCS2")
+                                         << QByteArray("004A006F007300E9");
     QTest::newRow("GSM at sign and euro") << QByteArray("GSM") << QByteArray("A\x00" "B\x1b\x65", 5)
                                           << QByteArray("UCS2") << QByteArray("00410040004220AC");
     QTest::newRow("UCS2 read as GSM") << QByteArray("UCS2") << QByteArray("00410040") << QByteArray("GSM")
@@ -183,7 +206,8 @@ void PhonebookTest::namesFollowCharacterSet()
     QVERIFY(phone.start());
     QCOMPARE(phone.ask("AT+CSCS=\"" + writeSet + "\";+CPBW=50,\"123\",129,\"" + written + '"'), QByteArrayList{"OK"});
     QCOMPARE(phone.ask("AT+CSCS=\"" + readSet + '"'), QByteArrayList{"OK"});
-    QCOMPARE(phone.ask("AT+CPBR=50"), (QByteArrayList{"+CPBR: 50, \"123\", 129, \"" + read + '"', "OK"}));
+    const QByteArray number = readSet == "UCS2" ? "003100320033" : "123";
+    QCOMPARE(phone.ask("AT+CPBR=50"), (QByteArrayList{"+CPBR: 50, \"" + number + "\", 129, \"" + read + '"', "OK"}));
 }
 
 QTEST_GUILESS_MAIN(PhonebookTest)
