@@ -149,6 +149,22 @@ protected:
     // Each entry of the first whole-book read, after it is cached.
     virtual void entryRead(const Entry&) {}
 
+    // Reads the whole book again and puts what the back end holds in place
+    // of the cache, which another program's changes have outdated; the
+    // cache is kept when the read fails.
+    bool reload()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_loaded = true;
+        const QList<Entry> read = readAllEntries();
+        if (!m_loaded)
+            return false;
+        m_entriesByPosition.clear();
+        for (const Entry& e : read)
+            m_entriesByPosition.insert(e.position, e);
+        return true;
+    }
+
     // A back end whose whole-book read failed clears it, so the next
     // entries() reads again.
     void setLoaded(bool loaded)

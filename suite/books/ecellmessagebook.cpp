@@ -1,10 +1,10 @@
 #include "ecellmessagebook.h"
 
 #include "booklog.h"
-#include "commandtext.h"
 #include "ephone.h"
 #include "messagereplies.h"
 #include "smsdialogue.h"
+#include "smstext.h"
 #include "unsolicited.h"
 
 #include <QThread>
@@ -43,15 +43,38 @@ bool ECellMessageBook::selectStorage()
     return succeeded(m_phone->command(command));
 }
 
-// The message storage and the command that relies on it in one dialogue; a
-// refused selection fails the command, which would reach another storage.
-QStringList ECellMessageBook::inStorage(const QString& command)
+// What every operation relies on: the character set, the storage and text
+// mode, and body lengths where the phone gives them. Sent in the same hold
+// of the port as the operation's own command, since another program may
+// change any of them in between; a refused one fails the operation.
+QStringList ECellMessageBook::setup()
 {
-    return m_phone->commandsInTurn({m_selectCommand, command}).last();
+    QStringList commands = m_phone->textSetup();
+    commands.append(m_selectCommand);
+    if (m_phone->bodyLengths())
+        commands.append(QStringLiteral("+CSDH=1"));
+    return commands;
 }
 
-// The data lines of a read, without the final line and without unsolicited
-// codes; an empty list with the book marked unread when the phone refused.
+MessageReplies::Bodies ECellMessageBook::bodies()
+{
+    if (m_phone->textSet() == TextSet::Ucs2)
+        return MessageReplies::Bodies::Hex;
+    return m_phone->bodyLengths() ? MessageReplies::Bodies::Counted : MessageReplies::Bodies::Lines;
+}
+
+QStringList ECellMessageBook::inStorage(const QString& command)
+{
+    At::BodyLength bodyLength;
+    if (bodies() == MessageReplies::Bodies::Counted)
+        bodyLength = &MessageReplies::bodyLength;
+    return m_phone->commandsInTurn(setup() + QStringList{command}, bodyLength).last();
+}
+
+// The data lines of a read, without the final line; an empty list with the
+// book marked unread when the phone refused. Only where bodies are plain
+// lines are unsolicited codes told by their looks; otherwise the parsers
+// know a body by where it stands.
 QStringList ECellMessageBook::readReply(const QString& command)
 {
     const QStringList reply = inStorage(command);
@@ -59,12 +82,13 @@ QStringList ECellMessageBook::readReply(const QString& command)
         setLoaded(false);
         return {};
     }
-    return Unsolicited::withoutUnsolicited(reply.mid(0, reply.size() - 1));
+    const QStringList data = reply.mid(0, reply.size() - 1);
+    return bodies() == MessageReplies::Bodies::Lines ? Unsolicited::withoutUnsolicited(data) : data;
 }
 
 QList<MessageEntry> ECellMessageBook::readMessages(const QString& command)
 {
-    QList<MessageEntry> messages = MessageReplies::parseListing(readReply(command));
+    QList<MessageEntry> messages = MessageReplies::parseListing(readReply(command), m_phone->textSet(), bodies());
     for (MessageEntry& m : messages)
         m.book = this;
     return messages;
@@ -72,7 +96,8 @@ QList<MessageEntry> ECellMessageBook::readMessages(const QString& command)
 
 MessageEntry ECellMessageBook::readEntry(int position)
 {
-    std::optional<MessageEntry> m = MessageReplies::parseRead(readReply(QStringLiteral("+CMGR=%1").arg(position)));
+    std::optional<MessageEntry> m = MessageReplies::parseRead(readReply(QStringLiteral("+CMGR=%1").arg(position)),
+                                                              m_phone->textSet(), bodies());
     if (!m)
         return MessageEntry();
     m->position = position;
@@ -87,12 +112,14 @@ QList<MessageEntry> ECellMessageBook::readAllEntries()
 
 int ECellMessageBook::insertEntry(MessageEntry& entry)
 {
-    if (!fitsCommandLine(entry))
+    if (!storable(entry))
         return -1;
-    const QString line = MessageReplies::storeCommand(entry.number, entry.type);
-    if (!selectStorage())
-        return -1;
-    const SmsDialogue::Outcome outcome = SmsDialogue::run(m_phone, line, entry.text, QStringLiteral("+CMGW:"));
+    const TextSet set = m_phone->textSet();
+    const SmsText::Coding coding = SmsText::coding(entry.text, set);
+    const QString line = MessageReplies::storeCommand(entry.number, entry.type, m_phone->encodeNumber(entry.number));
+    const SmsDialogue::Outcome outcome =
+        SmsDialogue::run(m_phone, setup() + QStringList{SmsText::parametersCommand(coding)}, line,
+                         SmsText::wireText(entry.text, set, coding).value_or(QString()), QStringLiteral("+CMGW:"));
     if (!outcome.ok)
         return -1;
     entry.position = MessageReplies::storedIndex(outcome.answer);
@@ -106,7 +133,7 @@ int ECellMessageBook::insertEntry(MessageEntry& entry)
 bool ECellMessageBook::writeEntry(MessageEntry& message)
 {
     // Refused before the old message is touched, not after it is gone.
-    if (!fitsCommandLine(message))
+    if (!storable(message))
         return false;
     const MessageEntry old = entry(message.position);
     qCDebug(lcBooks).noquote() << "Read old" << described(old);
@@ -133,10 +160,11 @@ bool ECellMessageBook::removeEntry(int position)
     return succeeded(inStorage(QStringLiteral("+CMGD=%1,0").arg(position)));
 }
 
-bool ECellMessageBook::fitsCommandLine(const MessageEntry& entry) const
+bool ECellMessageBook::storable(const MessageEntry& entry)
 {
-    if (CommandText::fitsQuotedParameter(entry.number) && CommandText::fitsMessageText(entry.text))
+    const QString why = m_phone->messageRefusal(entry.number, entry.text);
+    if (why.isEmpty())
         return true;
-    qCDebug(lcBooks).noquote() << "Refused message with a character that would end it early";
+    qCDebug(lcBooks).noquote() << "Refused message:" << why;
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emessagebook.h"
+#include "messagereplies.h"
 
 #include <QStringList>
 
@@ -28,9 +29,11 @@ protected:
     bool removeEntry(int position) override;
 
 private:
+    QStringList setup();
+    MessageReplies::Bodies bodies();
     QStringList inStorage(const QString& command);
     QStringList readReply(const QString& command);
-    bool fitsCommandLine(const MessageEntry& entry) const;
+    bool storable(const MessageEntry& entry);
 
     EPhone* m_phone; // not owned
     QString m_selectCommand;

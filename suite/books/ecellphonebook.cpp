@@ -1,10 +1,11 @@
 #include "ecellphonebook.h"
 
 #include "booklog.h"
+#include "ecomport.h"
 #include "commandtext.h"
 #include "ephone.h"
 #include "phonebookreplies.h"
-#include "unsolicited.h"
+#include "phonecharset.h"
 
 namespace {
 
@@ -26,16 +27,26 @@ QString bookNameOf(int kind)
     }
 }
 
+// A book's retries when its cache turns out to be wrong about a free slot:
+// each one reads the book again, so more means another program keeps
+// filling the very slots found free.
+constexpr int slotAttempts = 3;
+
 bool succeeded(const QStringList& reply)
 {
     return !reply.isEmpty() && reply.last() == QLatin1String("OK");
 }
 
-// The lines before the final result, without unsolicited codes that the
-// phone slipped in between them.
-QStringList dataLines(const QStringList& reply)
+// Many phones answer the read of empty slots with "not found" rather than
+// with "OK" alone:
+//   +CME ERROR: 22
+//   +CME ERROR: not found
+bool notFound(const QStringList& reply)
 {
-    return Unsolicited::withoutUnsolicited(reply.mid(0, reply.size() - 1));
+    if (reply.isEmpty())
+        return false;
+    const QString& last = reply.last();
+    return last == QLatin1String("+CME ERROR: 22") || last.compare(QLatin1String("+CME ERROR: not found"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -54,38 +65,62 @@ ECellPhoneBook::~ECellPhoneBook() = default;
 // the command that relies on it go in one dialogue, so that the other book's
 // work on another thread cannot switch the storage between them and send a
 // contact into the wrong book. A selection the phone refuses (no SIM, SIM
-// locked) fails the command: it would reach the other book.
+// locked) fails the command: it would reach the other book. The character
+// set goes with them for the same reason.
 QStringList ECellPhoneBook::inStorage(const QString& command)
 {
-    return m_phone->commandsInTurn({m_selectCommand, command}).last();
+    return m_phone->commandsInTurn(m_phone->textSetup() + QStringList{m_selectCommand, command}).last();
 }
 
 void ECellPhoneBook::readCapacity()
 {
-    const QStringList reply = inStorage(QStringLiteral("+CPBR=?"));
+    // Numbers only: no character set is needed.
+    const QStringList reply = m_phone->commandsInTurn({m_selectCommand, QStringLiteral("+CPBR=?")}).last();
     PhoneBookCapacity capacity;
-    if (succeeded(reply))
-        capacity = PhoneBookReplies::parseCapacity(dataLines(reply).value(0));
+    for (qsizetype i = 0; succeeded(reply) && i + 1 < reply.size(); ++i) {
+        if (reply.at(i).startsWith(QLatin1String("+CPBR: ("))) {
+            capacity = PhoneBookReplies::parseCapacity(reply.at(i));
+            break;
+        }
+    }
     m_firstIndex = capacity.firstIndex;
     m_lastIndex = capacity.lastIndex;
     m_numberLength = capacity.numberLength;
     m_nameLength = capacity.nameLength;
 }
 
+// The contacts of a read reply, in the suite's own text. A line that is not
+// a row (an unsolicited code the suite does not know) is no contact.
+QList<PhoneEntry> ECellPhoneBook::rowsOf(const QStringList& reply)
+{
+    const TextSet set = m_phone->textSet();
+    QList<PhoneEntry> rows;
+    for (qsizetype i = 0; i + 1 < reply.size(); ++i) {
+        std::optional<PhoneEntry> row = PhoneBookReplies::parseRow(reply.at(i));
+        if (!row) {
+            qCDebug(lcBooks).noquote() << "Dropped a line that is no contact row:" << reply.at(i);
+            continue;
+        }
+        if (set == TextSet::Ucs2 && !row->number.isEmpty() && !PhoneCharset::isHexNumber(row->number))
+            m_phone->notePlainNumbers();
+        row->name = PhoneCharset::decode(row->name, set);
+        row->number = PhoneCharset::decodeNumber(row->number, set);
+        row->book = this;
+        rows.append(*row);
+    }
+    return rows;
+}
+
 QList<PhoneEntry> ECellPhoneBook::readRows(const QString& command)
 {
     const QStringList reply = inStorage(command);
+    if (notFound(reply))
+        return {};
     if (!succeeded(reply)) {
         setLoaded(false);
         return {};
     }
-    QList<PhoneEntry> rows;
-    for (const QString& line : dataLines(reply)) {
-        PhoneEntry e = PhoneBookReplies::parseRow(line);
-        e.book = this;
-        rows.append(e);
-    }
-    return rows;
+    return rowsOf(reply);
 }
 
 PhoneEntry ECellPhoneBook::readEntry(int position)
@@ -99,30 +134,74 @@ QList<PhoneEntry> ECellPhoneBook::readAllEntries()
     return readRows(QStringLiteral("+CPBR=%1,%2").arg(m_firstIndex).arg(m_lastIndex));
 }
 
+// The slot comes from the cache, which another program may have outdated
+// since it was read: the slot is read back in the same hold of the port as
+// the write, and a contact found there sends the book to be read again.
+// Nothing on the phone is ever overwritten by an add.
 int ECellPhoneBook::insertEntry(PhoneEntry& entry)
 {
-    if (!fitsCommandLine(entry))
+    QString why;
+    const std::optional<Wire> wire = wireForm(entry, &why);
+    if (!wire) {
+        qCDebug(lcBooks).noquote() << "Refused contact for" << bookName() << ":" << why;
         return -1;
+    }
     entries();
-    // The slot is named in the command, so a book that could not be read
-    // must not guess one: it might hold a contact.
     if (!loaded())
         return -1;
-    const int slot = freeSlot();
-    if (slot == -1)
-        return -1;
-    if (!write(slot, entry))
-        return -1;
-    entry.position = slot;
-    entry.book = this;
-    return slot;
+    for (int attempt = 0; attempt < slotAttempts; ++attempt) {
+        const int slot = freeSlot();
+        if (slot == -1)
+            return -1;
+        switch (writeIfEmpty(slot, *wire, entry.type)) {
+        case SlotWrite::Written:
+            entry.position = slot;
+            entry.book = this;
+            return slot;
+        case SlotWrite::Failed:
+            return -1;
+        case SlotWrite::Taken:
+            qCDebug(lcBooks) << "Slot" << slot << "of" << bookName() << "is taken on the phone; reading the book again";
+            if (!reload())
+                return -1;
+        }
+    }
+    return -1;
+}
+
+ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wire, int type)
+{
+    const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
+    std::unique_ptr<EComPort> port = m_phone->acquirePort();
+    SlotWrite result = SlotWrite::Failed;
+    bool selected = true;
+    for (const QString& command : setup)
+        selected = selected && succeeded(EPhone::commandOn(*port, command));
+    if (selected) {
+        const QStringList check = EPhone::commandOn(*port, QStringLiteral("+CPBR=%1").arg(slot));
+        if (notFound(check) || succeeded(check)) {
+            bool taken = false;
+            for (const PhoneEntry& row : rowsOf(check))
+                taken = taken || row.position == slot;
+            if (taken)
+                result = SlotWrite::Taken;
+            else if (succeeded(EPhone::commandOn(*port, writeCommand(slot, wire, type))))
+                result = SlotWrite::Written;
+        }
+    }
+    m_phone->releasePort(std::move(port));
+    return result;
 }
 
 bool ECellPhoneBook::writeEntry(PhoneEntry& entry)
 {
-    if (!fitsCommandLine(entry))
+    QString why;
+    const std::optional<Wire> wire = wireForm(entry, &why);
+    if (!wire) {
+        qCDebug(lcBooks).noquote() << "Refused contact for" << bookName() << ":" << why;
         return false;
-    return write(entry.position, entry);
+    }
+    return succeeded(inStorage(writeCommand(entry.position, *wire, entry.type)));
 }
 
 bool ECellPhoneBook::removeEntry(int position)
@@ -138,24 +217,80 @@ int ECellPhoneBook::freeSlot() const
     const QMap<int, PhoneEntry>& cache = entriesByPosition();
     for (int p = m_firstIndex; p <= m_lastIndex; ++p) {
         const auto it = cache.constFind(p);
-        if (it == cache.constEnd() || it.value().position == -1)
+        if (it == cache.constEnd() || it.value().position == -1 || !it.value().book)
             return p;
     }
     return -1;
 }
 
-bool ECellPhoneBook::fitsCommandLine(const PhoneEntry& entry) const
+QString ECellPhoneBook::refusal(const PhoneEntry& entry)
 {
-    if (CommandText::fitsQuotedParameter(entry.name) && CommandText::fitsQuotedParameter(entry.number))
-        return true;
-    qCDebug(lcBooks).noquote() << "Refused contact for" << bookName() << "with a quote or control character";
-    return false;
+    QString why;
+    wireForm(entry, &why);
+    return why;
 }
 
-bool ECellPhoneBook::write(int position, const PhoneEntry& entry)
+// Name and number as the phone's character set writes them, checked against
+// what the book takes; the limits count what the phone stores, so a Bangla
+// name is measured in UCS2 units, not in the hex digits that carry it.
+std::optional<ECellPhoneBook::Wire> ECellPhoneBook::wireForm(const PhoneEntry& entry, QString* why)
+{
+    const TextSet set = m_phone->textSet();
+    const std::optional<QString> name = PhoneCharset::encode(entry.name, set);
+    if (!name) {
+        *why = QStringLiteral("the phone's character set (%1) cannot carry the name")
+                   .arg(set == TextSet::Unset ? QStringLiteral("its own") : PhoneCharset::name(set));
+        return std::nullopt;
+    }
+    // A control character is never part of a name, whatever carries it; a
+    // double quote can be where the set hex-encodes it.
+    QString plain = entry.name;
+    plain.remove(QLatin1Char('"'));
+    if (!CommandText::fitsQuotedParameter(plain)) {
+        *why = QStringLiteral("the name holds a control character, which the phone would take as the end of "
+                              "the command");
+        return std::nullopt;
+    }
+    if (!CommandText::fitsQuotedParameter(entry.number)) {
+        *why = QStringLiteral("the number holds a double quote or a control character, which the phone would "
+                              "take as the end of the command");
+        return std::nullopt;
+    }
+    const Wire wire{*name, m_phone->encodeNumber(entry.number)};
+    if (!CommandText::fitsQuotedParameter(wire.name)) {
+        *why = QStringLiteral("the name holds a double quote, which the phone would take as the end of the "
+                              "command");
+        return std::nullopt;
+    }
+    if (!CommandText::fitsQuotedParameter(wire.number)) {
+        *why = QStringLiteral("the number holds a double quote or a control character, which the phone would "
+                              "take as the end of the command");
+        return std::nullopt;
+    }
+    const int nameLength = PhoneCharset::storedLength(entry.name);
+    if (m_nameLength > 0 && nameLength > m_nameLength) {
+        *why = QStringLiteral("the name takes %1 characters in the phone; the %2 book holds names of at most %3")
+                   .arg(nameLength)
+                   .arg(bookName())
+                   .arg(m_nameLength);
+        return std::nullopt;
+    }
+    // A leading plus is kept as the number's type, not as a digit.
+    const qsizetype digits = entry.number.size() - (entry.number.startsWith(QLatin1Char('+')) ? 1 : 0);
+    if (m_numberLength > 0 && digits > m_numberLength) {
+        *why = QStringLiteral("the number has %1 digits; the %2 book holds numbers of at most %3")
+                   .arg(digits)
+                   .arg(bookName())
+                   .arg(m_numberLength);
+        return std::nullopt;
+    }
+    why->clear();
+    return wire;
+}
+
+QString ECellPhoneBook::writeCommand(int position, const Wire& wire, int type) const
 {
     // One arg() call: a "%1" typed in a name must stay text.
-    const QString command = QStringLiteral("+CPBW=%1,\"%2\",%3,\"%4\"")
-                                .arg(QString::number(position), entry.number, QString::number(entry.type), entry.name);
-    return succeeded(inStorage(command));
+    return QStringLiteral("+CPBW=%1,\"%2\",%3,\"%4\"")
+        .arg(QString::number(position), wire.number, QString::number(type), wire.name);
 }

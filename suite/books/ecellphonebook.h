@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class EPhone;
 
 // A phone book kept in the phone: its own memory ("ME") or the SIM ("SM"),
@@ -25,6 +27,11 @@ public:
     int numberLength() const { return m_numberLength; }
     int nameLength() const { return m_nameLength; }
 
+    // Why the phone could not store this contact as it stands (a character
+    // its character set lacks, a name or number longer than the book takes,
+    // a quote that would end the command), or an empty string.
+    QString refusal(const PhoneEntry& entry);
+
 protected:
     PhoneEntry readEntry(int position) override;
     QList<PhoneEntry> readAllEntries() override;
@@ -33,10 +40,18 @@ protected:
     bool removeEntry(int position) override;
 
 private:
+    enum class SlotWrite { Written, Taken, Failed };
+    struct Wire {
+        QString name;
+        QString number;
+    };
+
     QStringList inStorage(const QString& command);
+    QList<PhoneEntry> rowsOf(const QStringList& reply);
     int freeSlot() const;
-    bool fitsCommandLine(const PhoneEntry& entry) const;
-    bool write(int position, const PhoneEntry& entry);
+    std::optional<Wire> wireForm(const PhoneEntry& entry, QString* why);
+    QString writeCommand(int position, const Wire& wire, int type) const;
+    SlotWrite writeIfEmpty(int slot, const Wire& wire, int type);
 
     EPhone* m_phone; // not owned
     int m_firstIndex = 0;

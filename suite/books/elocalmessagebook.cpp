@@ -27,11 +27,11 @@ QString text(const QString& value)
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-bool run(QSqlQuery& query)
+bool run(QSqlQuery& query, const QString& statement)
 {
-    if (query.exec())
+    if (query.exec(statement))
         return true;
-    qCDebug(lcBooks).noquote() << query.lastError().text() << "in" << query.lastQuery();
+    qCDebug(lcBooks).noquote() << query.lastError().text() << "in" << statement;
     return false;
 }
 
@@ -45,8 +45,7 @@ QStringList ELocalMessageBook::bookNames()
 {
     QStringList names;
     QSqlQuery query(bookDatabase());
-    query.prepare(QStringLiteral("SELECT DISTINCT mb_name FROM MessageBook"));
-    if (run(query)) {
+    if (run(query, QStringLiteral("SELECT DISTINCT mb_name FROM MessageBook"))) {
         while (query.next())
             names.append(query.value(0).toString());
     }
@@ -79,13 +78,19 @@ MessageEntry ELocalMessageBook::entryFromRow(const QSqlQuery& query)
                         query.value(3).toString(), query.value(4).toInt());
 }
 
+QString ELocalMessageBook::failure() const
+{
+    QMutexLocker lock(&bookMutex());
+    return m_store.failure();
+}
+
 MessageEntry ELocalMessageBook::readEntry(int position)
 {
     QSqlQuery query(bookDatabase());
-    query.prepare(QStringLiteral("SELECT position, text, number, time, type FROM MessageBook where position=:position and mb_name=:mb_name"));
-    query.bindValue(QStringLiteral(":position"), position);
-    query.bindValue(QStringLiteral(":mb_name"), bookName());
-    if (run(query) && query.next())
+    if (m_store.start()
+        && m_store.run(query, QStringLiteral("SELECT position, text, number, time, type FROM MessageBook WHERE position=? AND mb_name=?"),
+                       {position, bookName()})
+        && query.next())
         return entryFromRow(query);
     return MessageEntry();
 }
@@ -94,10 +99,12 @@ QList<MessageEntry> ELocalMessageBook::readAllEntries()
 {
     QList<MessageEntry> list;
     QSqlQuery query(bookDatabase());
-    query.prepare(QStringLiteral("SELECT position, text, number, time, type FROM MessageBook where mb_name=:mb_name"));
-    query.bindValue(QStringLiteral(":mb_name"), bookName());
-    if (!run(query))
+    if (!m_store.start()
+        || !m_store.run(query, QStringLiteral("SELECT position, text, number, time, type FROM MessageBook WHERE mb_name=?"), {bookName()})) {
+        // Read again next time rather than pass for an empty book.
+        setLoaded(false);
         return list;
+    }
     while (query.next())
         list.append(entryFromRow(query));
     return list;
@@ -105,23 +112,17 @@ QList<MessageEntry> ELocalMessageBook::readAllEntries()
 
 int ELocalMessageBook::insertEntry(MessageEntry& entry)
 {
-    entry.position = 1;
+    if (!m_store.start())
+        return -1;
     QSqlQuery query(bookDatabase());
-    query.prepare(QStringLiteral("select max(position)+1 from MessageBook where mb_name=:mb_name"));
-    query.bindValue(QStringLiteral(":mb_name"), bookName());
-    if (run(query) && query.next())
-        entry.position = query.value(0).toInt();
+    if (!m_store.run(query, QStringLiteral("SELECT max(position)+1 FROM MessageBook WHERE mb_name=?"), {bookName()}))
+        return -1;
+    entry.position = query.next() ? query.value(0).toInt() : 0;
     if (entry.position == 0)
         entry.position = 1;
 
-    query.prepare(QStringLiteral("INSERT INTO MessageBook(position, text, number, time, type, mb_name) VALUES(:position, :text, :number, :time, :type, :mb_name)"));
-    query.bindValue(QStringLiteral(":position"), entry.position);
-    query.bindValue(QStringLiteral(":text"), text(entry.text));
-    query.bindValue(QStringLiteral(":number"), text(entry.number));
-    query.bindValue(QStringLiteral(":time"), text(entry.time));
-    query.bindValue(QStringLiteral(":type"), entry.type);
-    query.bindValue(QStringLiteral(":mb_name"), bookName());
-    if (!run(query))
+    if (!m_store.run(query, QStringLiteral("INSERT INTO MessageBook(position, text, number, time, type, mb_name) VALUES(?, ?, ?, ?, ?, ?)"),
+                     {entry.position, text(entry.text), text(entry.number), text(entry.time), entry.type, bookName()}))
         return -1;
     entry.book = this;
     return entry.position;
@@ -130,31 +131,24 @@ int ELocalMessageBook::insertEntry(MessageEntry& entry)
 bool ELocalMessageBook::writeEntry(MessageEntry& entry)
 {
     QSqlQuery query(bookDatabase());
-    query.prepare(QStringLiteral("UPDATE MessageBook set text=:text, number=:number, time=:time, type=:type WHERE position=:position and mb_name=:mb_name"));
-    query.bindValue(QStringLiteral(":text"), text(entry.text));
-    query.bindValue(QStringLiteral(":number"), text(entry.number));
-    query.bindValue(QStringLiteral(":time"), text(entry.time));
-    query.bindValue(QStringLiteral(":type"), entry.type);
-    query.bindValue(QStringLiteral(":position"), entry.position);
-    query.bindValue(QStringLiteral(":mb_name"), bookName());
-    return run(query);
+    return m_store.start()
+        && m_store.run(query, QStringLiteral("UPDATE MessageBook SET text=?, number=?, time=?, type=? WHERE position=? AND mb_name=?"),
+                       {text(entry.text), text(entry.number), text(entry.time), entry.type, entry.position, bookName()});
 }
 
 bool ELocalMessageBook::removeEntry(int position)
 {
     QSqlQuery query(bookDatabase());
-    query.prepare(QStringLiteral("DELETE FROM MessageBook WHERE position=:position and mb_name=:mb_name"));
-    query.bindValue(QStringLiteral(":position"), position);
-    query.bindValue(QStringLiteral(":mb_name"), bookName());
-    return run(query);
+    return m_store.start()
+        && m_store.run(query, QStringLiteral("DELETE FROM MessageBook WHERE position=? AND mb_name=?"), {position, bookName()});
 }
 
 void ELocalMessageBook::beginBulkWrite()
 {
-    bookDatabase().transaction();
+    m_store.beginBatch();
 }
 
 bool ELocalMessageBook::endBulkWrite()
 {
-    return commitOrRollBack();
+    return m_store.endBatch();
 }

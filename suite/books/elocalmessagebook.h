@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emessagebook.h"
+#include "localstore.h"
 
 #include <QStringList>
 
@@ -21,6 +22,12 @@ public:
     // book afresh from the database open then.
     static void dropBook(const QString& name);
 
+    // Why the book's last read or write did not reach the database, in the
+    // database's words; empty when it did. A message refused because it is
+    // already in the database is no failure: its add gives -1 and this
+    // stays empty.
+    QString failure() const;
+
 protected:
     MessageEntry readEntry(int position) override;
     QList<MessageEntry> readAllEntries() override;
@@ -33,4 +40,6 @@ protected:
 private:
     explicit ELocalMessageBook(const QString& name);
     MessageEntry entryFromRow(const QSqlQuery& query);
+
+    LocalStore m_store;
 };

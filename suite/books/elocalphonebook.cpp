@@ -3,7 +3,6 @@
 #include "booklog.h"
 #include "localbookregistry.h"
 #include "localdatabase.h"
-#include "sqlliteral.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +25,22 @@ bool run(QSqlQuery& query, const QString& statement)
         return true;
     qCDebug(lcBooks).noquote() << query.lastError().text() << "in" << statement;
     return false;
+}
+
+// A NULL would let the same contact past the UNIQUE rule again and again
+// (SQLite finds no two NULLs equal): a missing name or number is stored as
+// empty text.
+QString text(const QString& value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+// The type goes in as text, as it always has: the column has no affinity,
+// and a number 129 would not match the text '129' of rows stored before, so
+// the UNIQUE rule would let a contact already there in again.
+QString typeText(int type)
+{
+    return QString::number(type);
 }
 
 } // namespace
@@ -71,12 +86,18 @@ PhoneEntry ELocalPhoneBook::entryFromRow(const QSqlQuery& query)
                       query.value(3).toInt(), this);
 }
 
+QString ELocalPhoneBook::failure() const
+{
+    QMutexLocker lock(&bookMutex());
+    return m_store.failure();
+}
+
 PhoneEntry ELocalPhoneBook::readEntry(int position)
 {
     QSqlQuery query(bookDatabase());
-    if (run(query, QStringLiteral("SELECT position, name, number, type FROM PhoneBook where position=%1 and pb_name=%2")
-                       .arg(position)
-                       .arg(Sql::quoted(bookName())))
+    if (m_store.start()
+        && m_store.run(query, QStringLiteral("SELECT position, name, number, type FROM PhoneBook WHERE position=? AND pb_name=?"),
+                       {position, bookName()})
         && query.next())
         return entryFromRow(query);
     return PhoneEntry();
@@ -86,9 +107,12 @@ QList<PhoneEntry> ELocalPhoneBook::readAllEntries()
 {
     QList<PhoneEntry> list;
     QSqlQuery query(bookDatabase());
-    if (!run(query, QStringLiteral("SELECT position, name, number, type FROM PhoneBook where pb_name='%1'")
-                        .arg(Sql::escaped(bookName()))))
+    if (!m_store.start()
+        || !m_store.run(query, QStringLiteral("SELECT position, name, number, type FROM PhoneBook WHERE pb_name=?"), {bookName()})) {
+        // Read again next time rather than pass for an empty book.
+        setLoaded(false);
         return list;
+    }
     while (query.next())
         list.append(entryFromRow(query));
     return list;
@@ -96,20 +120,17 @@ QList<PhoneEntry> ELocalPhoneBook::readAllEntries()
 
 int ELocalPhoneBook::insertEntry(PhoneEntry& entry)
 {
-    entry.position = 1;
+    if (!m_store.start())
+        return -1;
     QSqlQuery query(bookDatabase());
-    if (run(query, QStringLiteral("select max(position)+1 from PhoneBook where pb_name='%4'").arg(Sql::escaped(bookName())))
-        && query.next())
-        entry.position = query.value(0).toInt();
+    if (!m_store.run(query, QStringLiteral("SELECT max(position)+1 FROM PhoneBook WHERE pb_name=?"), {bookName()}))
+        return -1;
+    entry.position = query.next() ? query.value(0).toInt() : 0;
     if (entry.position == 0)
         entry.position = 1;
 
-    // Each value is substituted on its own: one that holds "%2" must not
-    // pull in the next argument.
-    const QString statement = QStringLiteral("INSERT INTO PhoneBook(position, name, number, type, pb_name) VALUES('%5', '%1', '%2', '%3', '%4')")
-                                  .arg(Sql::escaped(entry.name), Sql::escaped(entry.number), QString::number(entry.type),
-                                       Sql::escaped(bookName()), QString::number(entry.position));
-    if (!run(query, statement))
+    if (!m_store.run(query, QStringLiteral("INSERT INTO PhoneBook(position, name, number, type, pb_name) VALUES(?, ?, ?, ?, ?)"),
+                     {entry.position, text(entry.name), text(entry.number), typeText(entry.type), bookName()}))
         return -1;
     entry.book = this;
     return entry.position;
@@ -118,24 +139,24 @@ int ELocalPhoneBook::insertEntry(PhoneEntry& entry)
 bool ELocalPhoneBook::writeEntry(PhoneEntry& entry)
 {
     QSqlQuery query(bookDatabase());
-    return run(query, QStringLiteral("UPDATE PhoneBook set name='%1', number='%2', type='%3' WHERE position='%4' and pb_name='%5'")
-                          .arg(Sql::escaped(entry.name), Sql::escaped(entry.number), QString::number(entry.type),
-                               QString::number(entry.position), Sql::escaped(bookName())));
+    return m_store.start()
+        && m_store.run(query, QStringLiteral("UPDATE PhoneBook SET name=?, number=?, type=? WHERE position=? AND pb_name=?"),
+                       {text(entry.name), text(entry.number), typeText(entry.type), entry.position, bookName()});
 }
 
 bool ELocalPhoneBook::removeEntry(int position)
 {
     QSqlQuery query(bookDatabase());
-    return run(query, QStringLiteral("DELETE FROM PhoneBook WHERE position='%1' and pb_name='%2'")
-                          .arg(QString::number(position), Sql::escaped(bookName())));
+    return m_store.start()
+        && m_store.run(query, QStringLiteral("DELETE FROM PhoneBook WHERE position=? AND pb_name=?"), {position, bookName()});
 }
 
 void ELocalPhoneBook::beginBulkWrite()
 {
-    bookDatabase().transaction();
+    m_store.beginBatch();
 }
 
 bool ELocalPhoneBook::endBulkWrite()
 {
-    return commitOrRollBack();
+    return m_store.endBatch();
 }

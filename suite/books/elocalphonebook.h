@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ephonebook.h"
+#include "localstore.h"
 
 #include <QStringList>
 
@@ -19,6 +20,12 @@ public:
     // book afresh from the database open then.
     static void dropBook(const QString& name);
 
+    // Why the book's last read or write did not reach the database, in the
+    // database's words; empty when it did. A contact refused because it is
+    // already in the database is no failure: its add gives -1 and this
+    // stays empty.
+    QString failure() const;
+
 protected:
     PhoneEntry readEntry(int position) override;
     QList<PhoneEntry> readAllEntries() override;
@@ -31,4 +38,6 @@ protected:
 private:
     explicit ELocalPhoneBook(const QString& name);
     PhoneEntry entryFromRow(const class QSqlQuery& query);
+
+    LocalStore m_store;
 };

@@ -73,12 +73,21 @@ void reportOpenFailure(const QString& fileName, const QString& reason)
     QMetaObject::invokeMethod(app, [] { Prompt::warning(nullptr, errorTitle, errorText); }, Qt::QueuedConnection);
 }
 
-void runCreate(const QString& statement)
+bool runCreate(const QString& statement, QString* reason)
 {
     QSqlQuery query(bookDatabase());
-    if (!query.exec(statement))
-        qCDebug(lcBooks).noquote() << "create failed:" << query.lastError().text();
+    if (query.exec(statement))
+        return true;
+    qCDebug(lcBooks).noquote() << "create failed:" << query.lastError().text();
+    if (reason)
+        *reason = failureReason(query.lastError());
+    return false;
 }
+
+// SQLite's extended result code for a UNIQUE constraint; the driver turns
+// extended codes on, so NOT NULL and PRIMARY KEY refusals come with codes of
+// their own and are not taken for duplicates.
+const QString uniqueConstraintCode = QStringLiteral("2067");
 
 } // namespace
 
@@ -92,14 +101,26 @@ QString bookDatabaseFile()
     return threadConnection().file;
 }
 
-bool commitOrRollBack()
+bool commitOrRollBack(QString* reason)
 {
     QSqlDatabase db = bookDatabase();
     if (db.commit())
         return true;
     qCWarning(lcBooks).noquote() << "commit failed:" << db.lastError().text();
+    if (reason)
+        *reason = failureReason(db.lastError());
     db.rollback();
     return false;
+}
+
+bool isDuplicateRow(const QSqlError& error)
+{
+    return error.nativeErrorCode() == uniqueConstraintCode;
+}
+
+QString failureReason(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
 bool openDatabase(const QString& fileName)
@@ -131,21 +152,20 @@ bool openDefaultDatabase()
     return openDatabase(defaultDatabaseFile);
 }
 
-void createPhoneBookTables()
+bool createPhoneBookTables(QString* reason)
 {
-    runCreate(QStringLiteral("create TABLE IF NOT EXISTS PhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"));
-    runCreate(QStringLiteral("create TABLE IF NOT EXISTS CachePhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"));
+    return runCreate(QStringLiteral("create TABLE IF NOT EXISTS PhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"), reason)
+        && runCreate(QStringLiteral("create TABLE IF NOT EXISTS CachePhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"), reason);
 }
 
-void createMessageBookTable()
+bool createMessageBookTable(QString* reason)
 {
-    runCreate(QStringLiteral("create TABLE IF NOT EXISTS MessageBook(   position INTEGER not null, text, number, time, type, mb_name not null,   PRIMARY KEY(position, mb_name),   UNIQUE(text, number, time, type))"));
+    return runCreate(QStringLiteral("create TABLE IF NOT EXISTS MessageBook(   position INTEGER not null, text, number, time, type, mb_name not null,   PRIMARY KEY(position, mb_name),   UNIQUE(text, number, time, type))"), reason);
 }
 
-void createTables()
+bool createTables(QString* reason)
 {
-    createPhoneBookTables();
-    createMessageBookTable();
+    return createPhoneBookTables(reason) && createMessageBookTable(reason);
 }
 
 bool initDatabase()
@@ -157,6 +177,9 @@ bool initDatabase()
     });
     if (!openDefaultDatabase())
         return false;
-    createTables();
-    return true;
+    QString reason;
+    if (createTables(&reason))
+        return true;
+    reportOpenFailure(defaultDatabaseFile, reason);
+    return false;
 }

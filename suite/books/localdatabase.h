@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QSqlError;
+
 // The computer's books live in "tkb.sqlite" in the working directory; backup
 // files are databases of the same schema.
 //
@@ -20,16 +22,29 @@ inline const QString defaultDatabaseFile = QStringLiteral("tkb.sqlite");
 bool openDatabase(const QString& fileName);
 bool openDefaultDatabase();
 
-void createPhoneBookTables();
-void createMessageBookTable();
-void createTables();
+// Each creates its tables where they are missing. False, with the
+// database's reason in `reason`, when they are not there afterwards: a file
+// that cannot be written (read-only, locked by another program) gets no
+// tables, and nothing can be stored in it.
+bool createPhoneBookTables(QString* reason = nullptr);
+bool createMessageBookTable(QString* reason = nullptr);
+bool createTables(QString* reason = nullptr);
 
-// Opens "tkb.sqlite" on the calling thread and creates the tables.
+// Opens "tkb.sqlite" on the calling thread and creates the tables; a file
+// that cannot hold them is reported like one that cannot be opened.
 bool initDatabase();
 
 // Ends the calling thread's transaction; a commit the database refuses (a
-// reader holding the file past the busy time-out) is rolled back and false.
-bool commitOrRollBack();
+// reader holding the file past the busy time-out) is rolled back and false,
+// with the database's reason in `reason`.
+bool commitOrRollBack(QString* reason = nullptr);
+
+// A row refused because an equal one is already there (the tables' UNIQUE
+// rule), as against a database that could not take the row at all.
+bool isDuplicateRow(const QSqlError& error);
+// The database's own words for a failure ("attempt to write a readonly
+// database"), without the driver's phrase after them.
+QString failureReason(const QSqlError& error);
 
 // The calling thread's connection.
 QSqlDatabase bookDatabase();

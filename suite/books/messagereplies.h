@@ -4,6 +4,7 @@
 // command lines. Entries come back without a book: the caller sets it.
 
 #include "messageentry.h"
+#include "phonecharset.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +26,26 @@ int statusType(const QString& word);
 // The word of a status type; empty for 0 and anything outside 1 to 4.
 QString statusWord(int type);
 
+// How the bodies of messages stand in a reply.
+enum class Bodies {
+    // Lines up to the next header or "OK" (a phone that gives no lengths);
+    // unsolicited codes are told by their looks.
+    Lines,
+    // Each header that gives a length is followed by its body as one item,
+    // read by count (EComPort::exchange with bodyLength()).
+    Counted,
+    // One line of hex digits (UCS2, where no line break or result word can
+    // occur in a body).
+    Hex,
+};
+
+// The body length a header announces (+CSDH=1): the last field of a +CMGL
+// header of seven fields or more, or of a +CMGR header of eleven; -1 for any
+// other line.
+//   +CMGL: 6,"REC READ","+8801711000000",,"24/05/01,12:00:00+24",145,12   -> 12
+//   +CMGR: "REC READ","123",,"24/05/01,12:00:00+24",129,4,0,0,"+880170",145,5   -> 5
+int bodyLength(const QString& line);
+
 // The reply to "+CMGL=\"ALL\"", final line left off or not. Each message is a
 // header and its body lines, up to the next line starting "+CMG" or "OK":
 //   +CMGL: 3,"REC UNREAD","+8801711000000",,"24/05/01,12:00:00+24"
@@ -33,8 +54,12 @@ QString statusWord(int type);
 //   +CMGL: 5, "STO UNSENT", "123", , ""                                   (blanks after commas)
 //   +CMGL: 6,"REC READ","+8801711000000",,"24/05/01,12:00:00+24",145,12  (after +CSDH=1)
 // A header has five fields or more; a shorter line continues the message
-// before it (and is dropped when there is none).
-QList<MessageEntry> parseListing(const QStringList& lines);
+// before it (and is dropped when there is none). With counted or hex bodies
+// a body is where it stands, right after its header, and any other line
+// between messages (an unsolicited code, known or not) is dropped. Numbers
+// and texts are decoded from the character set `set`.
+QList<MessageEntry> parseListing(const QStringList& lines, TextSet set = TextSet::Unset,
+                                 Bodies bodies = Bodies::Lines);
 
 // The reply to "+CMGR=<index>", which has no index and the time stamp in
 // the fourth field; every line after the header is text:
@@ -43,12 +68,15 @@ QList<MessageEntry> parseListing(const QStringList& lines);
 //   +CMGR: "STO UNSENT","123",            (a stored message has no time stamp)
 //   +CMGR: "STO UNSENT","123",,129,17,0,0,167,"+8801700000000",145,5     (after +CSDH=1: no time)
 // No header (an empty slot answered with "OK" alone) gives no message.
-std::optional<MessageEntry> parseRead(const QStringList& lines);
+std::optional<MessageEntry> parseRead(const QStringList& lines, TextSet set = TextSet::Unset,
+                                      Bodies bodies = Bodies::Lines);
 
 // The store command line, written to the port as it stands:
 //   AT+CMGW="+8801711000000",145,"STO UNSENT"<CR>
 //   AT+CMGW="123",129<CR>              (type 0 or outside 1-4: the phone's default)
-QString storeCommand(const QString& number, int type);
+// The number goes out as `wireNumber` when one is given (hex in UCS2); its
+// type follows the number itself.
+QString storeCommand(const QString& number, int type, const QString& wireNumber = QString());
 
 // The index in the answer to a store: "+CMGW: 12" gives 12; a line without
 // one gives 0.

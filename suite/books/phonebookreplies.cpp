@@ -15,12 +15,12 @@ PhoneBookCapacity parseCapacity(const QString& line)
     return c;
 }
 
-PhoneEntry parseRow(const QString& line)
+std::optional<PhoneEntry> parseRow(const QString& line)
 {
     static const QRegularExpression row(QStringLiteral("\\+CPBR: (\\d+), ?\"(.*)\", ?(\\d+), ?\"(.*)\""));
     const QRegularExpressionMatch m = row.match(line);
     if (!m.hasMatch())
-        return PhoneEntry(QString(), QString(), 0, 0);
+        return std::nullopt;
     return PhoneEntry(m.captured(4), m.captured(2), m.captured(1).toInt(), m.captured(3).toInt());
 }
 

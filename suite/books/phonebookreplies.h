@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct PhoneBookCapacity {
     int firstIndex = 0;
     int lastIndex = 0;
@@ -28,8 +30,8 @@ PhoneBookCapacity parseCapacity(const QString& line);
 //   +CPBR: 9,"123",129,"Say "hi""          (names are not escaped: the
 //                                           text captures are greedy)
 //   +CPBR: 4,"",129,"Ann"                  (a name without a number)
-// A line that is neither form gives an entry at position 0 with type 0 and
-// empty fields, as every line of a read reply makes an entry.
-PhoneEntry parseRow(const QString& line);
+//   +CPBR: 2,"002B0038","145","09AE09BE"   (UCS2: the caller decodes)
+// Anything else (an unsolicited code, a stray line) is no row: nullopt.
+std::optional<PhoneEntry> parseRow(const QString& line);
 
 } // namespace PhoneBookReplies

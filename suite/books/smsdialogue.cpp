@@ -23,12 +23,14 @@ enum class Prompt { Given, Refused, Lost };
 
 // Reads until the "> " prompt or a final result line. `echoed` tells whether
 // the phone echoed the command line, and so will echo the text too.
-Prompt awaitPrompt(EComPort& port, const QString& commandLine, bool* echoed)
+Prompt awaitPrompt(EComPort& port, const QString& commandLine, const QDeadlineTimer& ceiling, bool* echoed)
 {
     const QString echo = QString::fromLatin1(commandLine.toLatin1());
     QString arrived;
     QDeadlineTimer silence(EComPort::replyTimeout());
     for (;;) {
+        if (ceiling.hasExpired())
+            return Prompt::Lost;
         QString chunk;
         if (!port.readChunk(chunk))
             return Prompt::Lost;
@@ -63,16 +65,25 @@ QStringList echoLines(const QString& text)
 
 } // namespace
 
-Outcome run(EPhone* phone, const QString& commandLine, const QString& text, const QString& answerPrefix)
+Outcome run(EPhone* phone, const QStringList& setup, const QString& commandLine, const QString& text,
+            const QString& answerPrefix)
 {
     Outcome outcome;
     std::unique_ptr<EComPort> port = phone->acquirePort();
+    for (const QString& command : setup) {
+        if (EPhone::commandOn(*port, command).last() != QLatin1String("OK")) {
+            qCDebug(lcBooks).noquote() << "The phone refused" << command << "before a message";
+            phone->releasePort(std::move(port));
+            return outcome;
+        }
+    }
+    const QDeadlineTimer ceiling(EComPort::replyCeiling());
     bool echoed = false;
     if (!port->write(commandLine)) {
         phone->releasePort(std::move(port));
         return outcome;
     }
-    if (awaitPrompt(*port, commandLine, &echoed) != Prompt::Given) {
+    if (awaitPrompt(*port, commandLine, ceiling, &echoed) != Prompt::Given) {
         // A prompt that came late would take whatever the port carries next,
         // another thread's command included, as the text of this message;
         // ESC makes the phone drop it. In command mode it does nothing.
@@ -87,8 +98,10 @@ Outcome run(EPhone* phone, const QString& commandLine, const QString& text, cons
     QStringList echo = echoed ? echoLines(text) : QStringList();
     for (;;) {
         const QString line = port->readLine();
-        if (line.isNull()) {
+        if (line.isNull() || ceiling.hasExpired()) {
             qCDebug(lcBooks).noquote() << "No final answer to" << At::spelled(commandLine);
+            // Whatever the phone is still doing with the text, it is dropped.
+            port->write(QString(QChar(27)));
             break;
         }
         if (!echo.isEmpty() && line == echo.first()) {

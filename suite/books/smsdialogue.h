@@ -16,11 +16,15 @@ struct Outcome {
     QString answer;  // the line starting with the answer prefix, if any
 };
 
+// `setup` (character set, storage, text mode, data coding) goes first, in
+// the same hold of the port, each command required to answer "OK".
 // `commandLine` goes out as it stands ("AT...\r", not upper-cased). The text
 // follows only once the prompt has come: a phone that refuses the command
 // line (store full, bad number) would otherwise take the text for the start
 // of its next command line. A phone that falls silent for the reply time-out,
-// or a port that fails, ends the dialogue as a failure.
-Outcome run(EPhone* phone, const QString& commandLine, const QString& text, const QString& answerPrefix);
+// a port that fails, or a dialogue that outlasts the reply ceiling (a phone
+// that keeps ringing but never answers) ends it as a failure.
+Outcome run(EPhone* phone, const QStringList& setup, const QString& commandLine, const QString& text,
+            const QString& answerPrefix);
 
 } // namespace SmsDialogue

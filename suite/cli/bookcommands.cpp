@@ -61,26 +61,18 @@ bool position(const CliArgs& args, int& value, QTextStream& err)
     return true;
 }
 
-// The reason a contact cannot be written, or an empty string.
-QString contactRefusal(const PhoneEntry& e)
+// The reason a contact cannot be written, or an empty string. Only a phone
+// limits what a name may hold: the computer's books take any text.
+QString contactRefusal(EPhoneBook* book, const PhoneEntry& e)
 {
-    if (!CommandText::fitsQuotedParameter(e.name))
-        return QStringLiteral("the name holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-    if (!CommandText::fitsQuotedParameter(e.number))
-        return QStringLiteral("the number holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-    return QString();
+    auto* cell = dynamic_cast<ECellPhoneBook*>(book);
+    return cell ? cell->refusal(e) : QString();
 }
 
-QString messageRefusal(const QString& number, const QString& text)
+QString messageRefusal(const CliArgs& args, const QString& number, const QString& text, QTextStream& err)
 {
-    if (!CommandText::fitsQuotedParameter(number))
-        return QStringLiteral("the number holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-    if (!CommandText::fitsMessageText(text))
-        return QStringLiteral("the text holds Ctrl-Z or ESC, which the phone would take as the end of the message");
-    return QString();
+    EPhone* phone = args.phone(err);
+    return phone ? phone->messageRefusal(number, text) : QStringLiteral("no phone to check the message with");
 }
 
 int listContacts(const CliArgs& args, QTextStream& out, QTextStream& err)
@@ -138,9 +130,10 @@ int addContact(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (!required(args, {QStringLiteral("name"), QStringLiteral("number")}, err))
         return 2;
     PhoneEntry e(args.value(QStringLiteral("name")), args.value(QStringLiteral("number")));
-    const QString refusal = onPhone(args) ? contactRefusal(e) : QString();
-    return storeNew(e, refusal, refusal.isEmpty() ? phoneBook(args, err) : nullptr, "contact (full, or the phone refused it)",
-                    out, err);
+    EPhoneBook* book = phoneBook(args, err);
+    if (!book)
+        return 1;
+    return storeNew(e, contactRefusal(book, e), book, "contact (full, or the phone refused it)", out, err);
 }
 
 int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
@@ -160,7 +153,7 @@ int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
         e.name = args.value(QStringLiteral("name"));
     if (args.has(QStringLiteral("number")))
         e.number = args.value(QStringLiteral("number"));
-    const QString refusal = onPhone(args) ? contactRefusal(e) : QString();
+    const QString refusal = contactRefusal(book, e);
     if (!refusal.isEmpty()) {
         err << refusal << '\n';
         return 1;
@@ -210,7 +203,7 @@ int storeMessage(const CliArgs& args, QTextStream& out, QTextStream& err)
     }
     MessageEntry m(nullptr, -1, args.value(QStringLiteral("to")), args.value(QStringLiteral("text")), QString(),
                    status);
-    const QString refusal = onPhone(args) ? messageRefusal(m.number, m.text) : QString();
+    const QString refusal = onPhone(args) ? messageRefusal(args, m.number, m.text, err) : QString();
     return storeNew(m, refusal, refusal.isEmpty() ? messageBook(args, err) : nullptr, "message", out, err);
 }
 
@@ -225,16 +218,15 @@ int sendMessage(const CliArgs& args, QTextStream&, QTextStream& err)
         return 2;
     const QString number = args.value(QStringLiteral("to"));
     const QString text = args.value(QStringLiteral("text"));
-    const QString refusal = messageRefusal(number, text);
+    EPhone* phone = args.phone(err);
+    if (!phone)
+        return 1;
+    // Said before anything is sent: the phone would cut or refuse it.
+    const QString refusal = phone->messageRefusal(number, text);
     if (!refusal.isEmpty()) {
         err << refusal << '\n';
         return 1;
     }
-    EPhone* phone = args.phone(err);
-    if (!phone)
-        return 1;
-    // Sending relies on text mode, which a fresh run has not selected yet.
-    phone->messageBook()->selectStorage();
     if (!phone->sendSms(number, text)) {
         err << "Error sending the message.\n";
         return 1;

@@ -22,8 +22,8 @@ bool fileArgument(const CliArgs& args, QString& file, QTextStream& err)
 using Copy = BackupFile::Report (*)(EPhone&, const QString&);
 
 // One direction of the backup file against the chosen phone; false when the
-// file or the phone is not to be had, with the reason on `err` and the exit
-// status in `code`.
+// file or the phone is not to be had, or the file does not take the backup or
+// give its books, with the reason on `err` and the exit status in `code`.
 bool copyWithFile(const CliArgs& args, Copy copy, BackupFile::Report& report, int& code, QTextStream& err)
 {
     QString file;
@@ -38,6 +38,10 @@ bool copyWithFile(const CliArgs& args, Copy copy, BackupFile::Report& report, in
     report = copy(*phone, file);
     if (!report.opened) {
         err << file << " cannot be opened as a backup file\n";
+        return false;
+    }
+    if (!report.fileError.isEmpty()) {
+        err << report.fileError << '\n';
         return false;
     }
     return true;

@@ -5,8 +5,8 @@ namespace At {
 bool isFinalResult(const QString& line)
 {
     return line == QLatin1String("OK") || line == QLatin1String("ERROR")
-        || line.startsWith(QLatin1String("ERROR:")) || line.startsWith(QLatin1String("+CME"))
-        || line.startsWith(QLatin1String("+CMS"));
+        || line.startsWith(QLatin1String("ERROR:")) || line.startsWith(QLatin1String("+CME ERROR:"))
+        || line.startsWith(QLatin1String("+CMS ERROR:"));
 }
 
 QString upperCaseOutsideQuotes(const QString& command)

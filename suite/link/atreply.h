@@ -5,7 +5,17 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace At {
+
+// Whether a phone echoes command lines, as far as is known; the echo is what
+// ties a reply to its command.
+enum class Echo { Unknown, On, Off };
+
+// How many characters of a message body follow a reply line, CR and LF
+// included, or -1 when the line announces none.
+using BodyLength = std::function<int(const QString& line)>;
 
 // Final result lines:
 //   OK
@@ -13,6 +23,7 @@ namespace At {
 //   +CME ERROR: 10          (also the verbose "+CME ERROR: SIM not inserted")
 //   +CMS ERROR: 321
 // and the suite's own failure lines ("ERROR:WRITE ERROR", "ERROR:TIMEOUT").
+// Information lines that merely start alike are data: "+CMEE: 1", "+CMSS: 3".
 bool isFinalResult(const QString& line);
 
 // Commands are sent in upper case, but quoted parameters (names, numbers,
@@ -27,5 +38,7 @@ QString spelled(const QString& text);
 inline const QString writeErrorLine = QStringLiteral("ERROR:WRITE ERROR");
 inline const QString timeoutLine = QStringLiteral("ERROR:TIMEOUT");
 inline const QString readErrorLine = QStringLiteral("ERROR:READ ERROR");
+// A reply that nothing ties to its command (no echo where one was due).
+inline const QString untiedLine = QStringLiteral("ERROR:NO ECHO");
 
 } // namespace At

@@ -1,6 +1,7 @@
 #include "ecomport.h"
 
 #include "atreply.h"
+#include "unsolicited.h"
 #include "linklog.h"
 #include "serialport.h"
 
@@ -18,7 +19,17 @@ constexpr int lineCeilingMs = 60000;
 // Nor this long for a whole reply, even on a slow line; a phone that keeps
 // sending unsolicited lines (RING during a call) but never the final result
 // would otherwise keep the port for good.
-constexpr int replyCeilingMs = 120000;
+std::atomic<int> replyCeilingMs {120000};
+// How long the line must stay quiet before what an earlier command left on
+// it counts as drained, and how long an echo may lag behind a final result
+// that turned out to be stale. Phones stream a reply with gaps of a few
+// milliseconds at most.
+constexpr int quietMs = 50;
+constexpr int echoLagMs = 250;
+// A drain gives up after this: a line that never goes quiet (a phone
+// streaming a long book to a sender that has gone) is then left to the
+// echo to sort out.
+constexpr int drainCeilingMs = 10000;
 
 void routePlatformLog()
 {
@@ -31,19 +42,13 @@ void routePlatformLog()
     Q_UNUSED(routed);
 }
 
-// Windows-style numbering: the first run of decimal digits in the name.
-int portNumberFromName(const QString& name)
+// The platform layer's numbering, which it listed the port by and open()
+// finds it by: "Tessaris Modem Driver #2 (COM12)" is COM12, not COM2.
+// -1 when the names carry no number.
+int portNumberFromName(const tessaris::platform::PortInfo& info)
 {
-    int i = 0;
-    while (i < name.size() && !name.at(i).isDigit())
-        ++i;
-    int number = 0;
-    bool any = false;
-    for (; i < name.size() && name.at(i).isDigit(); ++i) {
-        number = number * 10 + name.at(i).digitValue();
-        any = true;
-    }
-    return any ? number : -1;
+    const int number = tessaris::platform::portNumber(info.friendlyName, info.portName);
+    return number > 0 ? number : -1;
 }
 
 } // namespace
@@ -57,7 +62,7 @@ QList<int> EComPort::availablePorts()
         qCDebug(lcLink).noquote() << "Got Device" << ('"' + name + '"');
         if (!name.contains(QLatin1String("Tessaris Modem Driver")))
             continue;
-        const int number = portNumberFromName(name);
+        const int number = portNumberFromName(info);
         // A phone port whose name carries no number cannot be opened by number.
         if (number < 0)
             continue;
@@ -108,11 +113,14 @@ bool EComPort::readRaw(char* buffer, quint32 length)
 
 bool EComPort::readChunk(QString& out)
 {
-    char buffer[chunkSize + 1] = {};
-    if (!readRaw(buffer, chunkSize))
+    char buffer[chunkSize];
+    const long n = m_port->read(buffer, chunkSize);
+    if (n < 0) {
+        qCDebug(lcLink).noquote() << "ReadFile failed with error" << m_port->lastErrorCode();
         return false;
-    // The text ends at the first zero byte of the read.
-    out = QString::fromLatin1(buffer);
+    }
+    // Every byte counts: a phone in the GSM set sends "@" as a zero byte.
+    out = QString::fromLatin1(buffer, n);
     if (!out.isEmpty())
         qCDebug(lcLink).noquote() << "<--" << ('\'' + At::spelled(out) + '\'');
     return true;
@@ -128,9 +136,14 @@ QString EComPort::read()
 
 QString EComPort::readLine()
 {
+    return readLineWithin(replyTimeoutMs.load());
+}
+
+QString EComPort::readLineWithin(int silenceMs)
+{
     m_lineError = LineError::None;
     QString buffer = m_receiveBuffer;
-    QDeadlineTimer silence(replyTimeoutMs.load());
+    QDeadlineTimer silence(silenceMs);
     const QDeadlineTimer ceiling(lineCeilingMs);
     for (;;) {
         const qsizetype end = buffer.indexOf(QLatin1String("\r\n"));
@@ -151,13 +164,14 @@ QString EComPort::readLine()
         }
         if (!chunk.isEmpty()) {
             buffer += chunk;
-            silence.setRemainingTime(replyTimeoutMs.load());
+            silence.setRemainingTime(silenceMs);
             continue;
         }
         if (silence.hasExpired() || ceiling.hasExpired()) {
             m_receiveBuffer = buffer;
             m_lineError = LineError::TimedOut;
-            qCDebug(lcLink) << "no line from COM" << m_portNumber << "within the reply time-out";
+            if (silenceMs >= replyTimeoutMs.load())
+                qCDebug(lcLink) << "no line from COM" << m_portNumber << "within the reply time-out";
             return QString();
         }
         const qint64 wait = qMin(silence.remainingTime(), ceiling.remainingTime());
@@ -191,9 +205,99 @@ QString EComPort::failureLine() const
     return m_lineError == LineError::TimedOut ? At::timeoutLine : At::readErrorLine;
 }
 
-QStringList EComPort::exchange(QString& command)
+// Bytes up to `size` characters in the receive buffer; false when the phone
+// fell silent for the reply time-out or the port failed.
+bool EComPort::fill(qsizetype size)
+{
+    QDeadlineTimer silence(replyTimeoutMs.load());
+    while (m_receiveBuffer.size() < size) {
+        QString chunk;
+        if (!readChunk(chunk)) {
+            m_lineError = LineError::PortFailed;
+            return false;
+        }
+        if (!chunk.isEmpty()) {
+            m_receiveBuffer += chunk;
+            silence.setRemainingTime(replyTimeoutMs.load());
+            continue;
+        }
+        if (silence.hasExpired()) {
+            m_lineError = LineError::TimedOut;
+            return false;
+        }
+        if (m_port->waitForReadable(static_cast<int>(silence.remainingTime()))
+            == tessaris::platform::WaitResult::Failed) {
+            m_lineError = LineError::PortFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A counted body starts right after its header's line break and ends with
+// one of its own:
+//   +CMGL: 2,"REC READ","123",,"24/05/01,12:00:00+24",129,2<CR><LF>OK<CR><LF>
+// An unsolicited code may come between them, framed by a line break on
+// either side; it is told from a body that starts with a blank line by
+// where the count ends. A count that ends nowhere near a line break was not
+// the phone's count of these characters: the body is then its one line.
+QString EComPort::readCounted(int length)
+{
+    const QLatin1String lineBreak("\r\n");
+    for (;;) {
+        if (!fill(length + 2))
+            return QString();
+        if (m_receiveBuffer.mid(length, 2) == lineBreak) {
+            const QString body = m_receiveBuffer.left(length);
+            m_receiveBuffer.remove(0, length + 2);
+            return body;
+        }
+        if (m_receiveBuffer.startsWith(lineBreak)) {
+            qsizetype end = m_receiveBuffer.indexOf(lineBreak, 2);
+            while (end < 0) {
+                if (!fill(m_receiveBuffer.size() + 1))
+                    return QString();
+                end = m_receiveBuffer.indexOf(lineBreak, 2);
+            }
+            qCDebug(lcLink).noquote() << "dropped a line before a message body:"
+                                      << At::spelled(m_receiveBuffer.mid(2, end - 2));
+            m_receiveBuffer.remove(0, end + 2);
+            continue;
+        }
+        qCDebug(lcLink) << "a message body did not end after its count of" << length << "characters";
+        const QString line = readLine();
+        return line.isNull() ? QString() : line;
+    }
+}
+
+void EComPort::drainStale()
+{
+    const QDeadlineTimer ceiling(drainCeilingMs);
+    QString dropped = m_receiveBuffer;
+    m_receiveBuffer.clear();
+    for (;;) {
+        QString chunk;
+        if (!readChunk(chunk))
+            break;
+        if (!chunk.isEmpty()) {
+            dropped += chunk;
+            continue;
+        }
+        if (ceiling.hasExpired()
+            || m_port->waitForReadable(quietMs) != tessaris::platform::WaitResult::Ready)
+            break;
+    }
+    if (!dropped.isEmpty())
+        qCDebug(lcLink).noquote() << "drained what an earlier command left:" << ('\'' + At::spelled(dropped) + '\'');
+}
+
+QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
 {
     command = At::upperCaseOutsideQuotes(command);
+    // Right after a complete reply on this port the line is in step with us.
+    if (m_echo != Echo::On && !m_inStep)
+        drainStale();
+    m_inStep = false;
     if (!write(command)) {
         m_lastError = QStringLiteral("Write Error");
         return {At::writeErrorLine};
@@ -201,12 +305,31 @@ QStringList EComPort::exchange(QString& command)
     // The phone echoes the bytes it received, so compare with what the line
     // carried, not with characters that became '?' on the way.
     const QString echo = QString::fromLatin1(command.toLatin1());
+    const bool echoExpected = m_echo == Echo::On;
     bool echoSeen = false;
+    // A final result with no echo before it, while the phone may yet echo:
+    // this command's reply if the line now stays quiet, an earlier one's if
+    // more follows.
+    bool afterFinal = false;
     QStringList reply;
-    const QDeadlineTimer ceiling(replyCeilingMs);
+    const QDeadlineTimer ceiling(replyCeilingMs.load());
     for (;;) {
-        const QString line = readLine();
+        const QString line = afterFinal ? readLineWithin(echoLagMs) : readLine();
         if (line.isNull()) {
+            if (afterFinal && m_lineError == LineError::TimedOut) {
+                if (echoExpected) {
+                    // The phone answered without echoing: its echo was
+                    // turned off, and nothing ties this answer to us.
+                    qCDebug(lcLink) << "a reply came without the echo of its command; not believed";
+                    m_echo = Echo::Unknown;
+                    return {At::untiedLine};
+                }
+                m_echo = Echo::Off;
+                m_inStep = true;
+                return reply;
+            }
+            if (echoExpected && !echoSeen)
+                m_echo = Echo::Unknown;
             reply.append(failureLine());
             return reply;
         }
@@ -214,15 +337,51 @@ QStringList EComPort::exchange(QString& command)
             reply.append(At::timeoutLine);
             return reply;
         }
-        // The echo ends in the CR that was sent, which no reply line does; it
-        // normally comes first, but an unsolicited line may precede it.
-        if (!echoSeen && line == echo) {
+        // The echo ends in the CR that was sent, which no reply line does.
+        // Whatever came before it answered an earlier command, even on its
+        // own line (the echo of an ESC that cancelled a message).
+        if (!echoSeen && line.endsWith(echo)) {
+            if (!reply.isEmpty())
+                qCDebug(lcLink).noquote() << "dropped lines of an earlier reply:" << reply.join(QLatin1String(" | "));
+            reply.clear();
             echoSeen = true;
+            afterFinal = false;
             continue;
         }
+        if (afterFinal) {
+            // Unsolicited codes may follow any reply; anything else means
+            // the phone is still answering, and what came first was stale.
+            if (Unsolicited::isUnsolicited(line))
+                continue;
+            qCDebug(lcLink).noquote() << "dropped lines of an earlier reply:" << reply.join(QLatin1String(" | "));
+            reply.clear();
+            afterFinal = false;
+        }
         reply.append(line);
-        if (At::isFinalResult(line))
+        if (bodyLength) {
+            const int length = bodyLength(line);
+            if (length >= 0) {
+                const QString body = readCounted(length);
+                if (body.isNull()) {
+                    reply.append(failureLine());
+                    return reply;
+                }
+                reply.append(body);
+                continue;
+            }
+        }
+        if (!At::isFinalResult(line))
+            continue;
+        if (echoSeen) {
+            m_echo = Echo::On;
+            m_inStep = true;
             return reply;
+        }
+        if (m_echo == Echo::Off) {
+            m_inStep = true;
+            return reply;
+        }
+        afterFinal = true;
     }
 }
 
@@ -243,4 +402,14 @@ void EComPort::setReplyTimeout(int milliseconds)
 int EComPort::replyTimeout()
 {
     return replyTimeoutMs.load();
+}
+
+void EComPort::setReplyCeiling(int milliseconds)
+{
+    replyCeilingMs.store(milliseconds);
+}
+
+int EComPort::replyCeiling()
+{
+    return replyCeilingMs.load();
 }

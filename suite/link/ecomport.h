@@ -1,5 +1,7 @@
 #pragma once
 
+#include "atreply.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,10 @@ class SerialPort;
 class EComPort {
 public:
     enum class LineError { None, TimedOut, PortFailed };
+    // The phone object keeps the echo state between the port objects of its
+    // dialogues.
+    using Echo = At::Echo;
+    using BodyLength = At::BodyLength;
 
     // Numbers of the phone ports present now, in enumeration order.
     static QList<int> availablePorts();
@@ -44,9 +50,21 @@ public:
 
     // One command line, its reply lines without the echo, ending in a final
     // result line; a reply that never ends gives "ERROR:TIMEOUT" or
-    // "ERROR:READ ERROR" as its last line.
-    QStringList exchange(QString& command);
+    // "ERROR:READ ERROR" as its last line. With echo on, only what follows
+    // the echo of this command is its reply; with echo off or not yet known,
+    // what an earlier command left on the line is drained first. A line for
+    // which `bodyLength` gives a count is followed in the reply by that many
+    // characters as one item, read whole: a body may hold "OK" or blank lines.
+    QStringList exchange(QString& command, const BodyLength& bodyLength = {});
     QString exchangeLine(const QString& text);
+
+    // Reads until the line has been quiet for a moment, or the reply
+    // time-out has passed, and drops what came: the rest of a reply to a
+    // command whose sender has gone.
+    void drainStale();
+
+    Echo echo() const { return m_echo; }
+    void setEcho(Echo echo) { m_echo = echo; }
 
     QString lastError() const { return m_lastError; }
     QString receiveBuffer() const { return m_receiveBuffer; }
@@ -55,14 +73,24 @@ public:
     // keeps arriving is never cut, however long it is.
     static void setReplyTimeout(int milliseconds);
     static int replyTimeout();
+    // The most a whole reply or dialogue may take, however busy the line
+    // (a phone that rings every two seconds but never answers).
+    static void setReplyCeiling(int milliseconds);
+    static int replyCeiling();
 
 private:
     explicit EComPort(int portNumber);
     QString failureLine() const;
+    QString readLineWithin(int silenceMs);
+    bool fill(qsizetype size);
+    QString readCounted(int length);
 
     int m_portNumber;
     std::unique_ptr<tessaris::platform::SerialPort> m_port;
     QString m_receiveBuffer;
     QString m_lastError;
     LineError m_lineError = LineError::None;
+    Echo m_echo = Echo::Unknown;
+    // The last reply on this port ended normally: nothing stale can follow.
+    bool m_inStep = false;
 };

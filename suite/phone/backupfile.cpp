@@ -45,15 +45,39 @@ ELocalMessageBook* freshMessageBook(const QString& name)
     return ELocalMessageBook::localBook(name);
 }
 
+// Into the file: a book the file does not take ends the backup; entries the
+// file already holds are counted apart and are no failure.
 template <class From, class To>
-void copyBook(From* from, To* to, BackupFile::Report& report)
+bool backupBook(From* from, To* to, const QString& fileName, BackupFile::Report& report)
 {
     const auto entries = from->entries();
     if (!from->loaded())
         report.phoneRead = false;
     const int stored = to->addEntries(entries);
+    const QString failure = to->failure();
+    if (!failure.isEmpty()) {
+        report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(fileName, failure);
+        return false;
+    }
     report.stored += stored;
     report.refused += static_cast<int>(entries.size()) - stored;
+    return true;
+}
+
+// Out of the file: a book that cannot be read ends the restore before
+// anything of it reaches the phone.
+template <class From, class To>
+bool restoreBook(From* from, To* to, const QString& fileName, BackupFile::Report& report)
+{
+    const auto entries = from->entries();
+    if (!from->loaded()) {
+        report.fileError = QStringLiteral("the books of %1 could not be read: %2").arg(fileName, from->failure());
+        return false;
+    }
+    const int stored = to->addEntries(entries);
+    report.stored += stored;
+    report.refused += static_cast<int>(entries.size()) - stored;
+    return true;
 }
 
 } // namespace
@@ -65,15 +89,20 @@ BackupFile::Report BackupFile::backup(EPhone& phone, const QString& fileName)
     report.opened = session.opened();
     if (!report.opened)
         return report;
-    createPhoneBookTables();
-    copyBook(phone.mobilePhoneBook(), freshPhoneBook(mobileBook), report);
+    QString reason;
+    if (!createTables(&reason)) {
+        report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(fileName, reason);
+        qCDebug(lcPhone).noquote() << report.fileError;
+        return report;
+    }
+    bool taken = backupBook(phone.mobilePhoneBook(), freshPhoneBook(mobileBook), fileName, report);
     ELocalPhoneBook::dropBook(mobileBook);
-    copyBook(phone.simPhoneBook(), freshPhoneBook(simBook), report);
+    taken = taken && backupBook(phone.simPhoneBook(), freshPhoneBook(simBook), fileName, report);
     ELocalPhoneBook::dropBook(simBook);
-    createMessageBookTable();
-    copyBook(phone.messageBook(), freshMessageBook(messageBook), report);
+    taken = taken && backupBook(phone.messageBook(), freshMessageBook(messageBook), fileName, report);
     ELocalMessageBook::dropBook(messageBook);
-    qCDebug(lcPhone) << "backup into" << fileName << "stored" << report.stored << "refused" << report.refused;
+    qCDebug(lcPhone).noquote() << "backup into" << fileName << "stored" << report.stored << "already there" << report.refused
+                               << report.fileError;
     return report;
 }
 
@@ -84,14 +113,16 @@ BackupFile::Report BackupFile::restore(EPhone& phone, const QString& fileName)
     report.opened = session.opened();
     if (!report.opened)
         return report;
-    createPhoneBookTables();
-    copyBook(freshPhoneBook(mobileBook), phone.mobilePhoneBook(), report);
+    // Only a new file needs the tables; a backup on a read-only medium has
+    // them, and a file without them fails below, on the read, with the reason.
+    createTables();
+    bool read = restoreBook(freshPhoneBook(mobileBook), phone.mobilePhoneBook(), fileName, report);
     ELocalPhoneBook::dropBook(mobileBook);
-    copyBook(freshPhoneBook(simBook), phone.simPhoneBook(), report);
+    read = read && restoreBook(freshPhoneBook(simBook), phone.simPhoneBook(), fileName, report);
     ELocalPhoneBook::dropBook(simBook);
-    createMessageBookTable();
-    copyBook(freshMessageBook(messageBook), phone.messageBook(), report);
+    read = read && restoreBook(freshMessageBook(messageBook), phone.messageBook(), fileName, report);
     ELocalMessageBook::dropBook(messageBook);
-    qCDebug(lcPhone) << "restore from" << fileName << "stored" << report.stored << "refused" << report.refused;
+    qCDebug(lcPhone).noquote() << "restore from" << fileName << "stored" << report.stored << "refused" << report.refused
+                               << report.fileError;
     return report;
 }

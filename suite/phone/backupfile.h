@@ -13,8 +13,14 @@ public:
     struct Report {
         bool opened = false;       // the file could be opened as a database
         bool phoneRead = true;     // every book of the phone could be read (backup)
+        // Why the file did not take the backup (read-only, locked, full) or
+        // gave no books to restore, in words a window can show; empty when
+        // it did. A backup stops at the first book the file does not take.
+        QString fileError;
         int stored = 0;            // entries written to the file, or to the phone
-        int refused = 0;           // entries the file or the phone did not take
+        int refused = 0;           // entries already in the file, or the phone did not take
+
+        bool succeeded() const { return opened && phoneRead && fileError.isEmpty(); }
     };
 
     static Report backup(EPhone& phone, const QString& fileName);

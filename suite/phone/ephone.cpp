@@ -8,8 +8,10 @@
 #include "phonelog.h"
 #include "prompt.h"
 #include "smsdialogue.h"
+#include "smstext.h"
 
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QtConcurrent>
 #include <QThread>
 
@@ -37,7 +39,10 @@ std::atomic<bool> startupCaching {true};
 EPhone::EPhone(int portNumber) : m_portNumber(portNumber)
 {
     // Built here, after the port lock exists: each book talks to the phone
-    // while it is made.
+    // while it is made. The character set is chosen at this first sighting,
+    // once the phone has said who it is.
+    name();
+    textSet();
     m_mobilePhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::PhoneMemory, this);
     m_simPhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::SimCard, this);
     m_messageBook = std::make_unique<ECellMessageBook>(this);
@@ -68,13 +73,12 @@ void EPhone::cacheOnStart()
 
 bool EPhone::backup(const QString& fileName)
 {
-    const BackupFile::Report report = BackupFile::backup(*this, fileName);
-    return report.opened && report.phoneRead;
+    return BackupFile::backup(*this, fileName).succeeded();
 }
 
 bool EPhone::restore(const QString& fileName)
 {
-    return BackupFile::restore(*this, fileName).opened;
+    return BackupFile::restore(*this, fileName).succeeded();
 }
 
 EPhone* EPhone::phone(int portNumber)
@@ -137,18 +141,79 @@ QStringList EPhone::command(const QString& text)
     return command(line);
 }
 
-QList<QStringList> EPhone::commandsInTurn(const QStringList& commands)
+QList<QStringList> EPhone::commandsInTurn(const QStringList& commands, const EComPort::BodyLength& bodyLength)
 {
     QList<QStringList> replies;
     std::unique_ptr<EComPort> port = acquirePort();
     for (const QString& text : commands) {
-        QString line = QStringLiteral("AT") + text + QLatin1Char('\r');
-        replies.append(port->exchange(line));
+        replies.append(commandOn(*port, text, bodyLength));
         if (replies.last().last() != QLatin1String("OK"))
             break;
     }
     releasePort(std::move(port));
     return replies;
+}
+
+QStringList EPhone::commandOn(EComPort& port, const QString& text, const EComPort::BodyLength& bodyLength)
+{
+    QString line = QStringLiteral("AT") + text + QLatin1Char('\r');
+    return port.exchange(line, bodyLength);
+}
+
+// A phone that does not answer is asked again next time; one that answers
+// with an error has no character sets to choose from.
+//   +CSCS: ("GSM","IRA","UCS2")
+//   +CSDH: (0,1)
+void EPhone::learnTextForm()
+{
+    const QStringList sets = command(QStringLiteral("+CSCS=?"));
+    if (sets.isEmpty() || sets.last().startsWith(QLatin1String("ERROR:")))
+        return;
+    // The answer line is found by its name: an unsolicited code may stand
+    // beside it.
+    const auto answer = [](const QStringList& reply, const QString& name) {
+        if (reply.last() != QLatin1String("OK"))
+            return QString();
+        const QStringList lines = reply.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(name)));
+        return lines.value(0);
+    };
+    const TextSet chosen = PhoneCharset::choose(PhoneCharset::parseOffered(answer(sets, QStringLiteral("+CSCS:"))));
+    const QStringList header = command(QStringLiteral("+CSDH=?"));
+    if (!header.isEmpty() && header.last().startsWith(QLatin1String("ERROR:")))
+        return;
+    m_bodyLengths = answer(header, QStringLiteral("+CSDH:")).contains(QLatin1Char('1'));
+    m_textSet = chosen;
+    qCDebug(lcPhone).noquote() << "Character set" << PhoneCharset::name(chosen)
+                               << (m_bodyLengths ? "with body lengths" : "without body lengths");
+}
+
+TextSet EPhone::textSet()
+{
+    QMutexLocker lock(&m_textMutex);
+    if (!m_textSet)
+        learnTextForm();
+    return m_textSet.value_or(TextSet::Unset);
+}
+
+bool EPhone::bodyLengths()
+{
+    textSet();
+    QMutexLocker lock(&m_textMutex);
+    return m_bodyLengths;
+}
+
+QStringList EPhone::textSetup()
+{
+    const QString select = PhoneCharset::selectCommand(textSet());
+    return select.isEmpty() ? QStringList() : QStringList{select};
+}
+
+QString EPhone::encodeNumber(const QString& number)
+{
+    const TextSet set = textSet();
+    if (set == TextSet::Ucs2 && m_plainNumbers)
+        return number;
+    return PhoneCharset::encode(number, set).value_or(number);
 }
 
 std::unique_ptr<EComPort> EPhone::acquirePort()
@@ -159,11 +224,15 @@ std::unique_ptr<EComPort> EPhone::acquirePort()
             m_portFree.wait(&m_portMutex);
         m_portBusy = true;
     }
-    return EComPort::open(m_portNumber);
+    std::unique_ptr<EComPort> port = EComPort::open(m_portNumber);
+    port->setEcho(m_echo);
+    return port;
 }
 
 void EPhone::releasePort(std::unique_ptr<EComPort> port)
 {
+    // Still the holder here, so the echo state is ours to keep.
+    m_echo = port->echo();
     port.reset();
     QMutexLocker lock(&m_portMutex);
     m_portBusy = false;
@@ -172,16 +241,33 @@ void EPhone::releasePort(std::unique_ptr<EComPort> port)
 
 bool EPhone::sendSms(const QString& number, const QString& text)
 {
-    if (!CommandText::fitsQuotedParameter(number) || !CommandText::fitsMessageText(text)) {
-        qCDebug(lcPhone) << "Refused to send a message that would end its command early";
+    const QString why = messageRefusal(number, text);
+    if (!why.isEmpty()) {
+        qCDebug(lcPhone).noquote() << "Refused to send a message:" << why;
         return false;
     }
-    const QString line = QStringLiteral("AT+CMGS=\"%1\"\r").arg(number);
-    if (!SmsDialogue::run(this, line, text, QStringLiteral("+CMGS:")).ok)
+    const TextSet set = textSet();
+    const SmsText::Coding coding = SmsText::coding(text, set);
+    const QString line = QStringLiteral("AT+CMGS=\"%1\"\r").arg(encodeNumber(number));
+    // Text mode and the data coding go with the send: another program may
+    // have changed either since the message book last set them.
+    QStringList setup = textSetup();
+    setup << messageBook()->selectCommand() << SmsText::parametersCommand(coding);
+    if (!SmsDialogue::run(this, setup, line, SmsText::wireText(text, set, coding).value_or(QString()),
+                          QStringLiteral("+CMGS:"))
+             .ok)
         return false;
     // Some phones lose a command that follows a send too closely.
     QThread::msleep(200);
     return true;
+}
+
+QString EPhone::messageRefusal(const QString& number, const QString& text)
+{
+    if (!CommandText::fitsQuotedParameter(number))
+        return QStringLiteral("the number holds a double quote or a control character, which the phone would "
+                              "take as the end of the command");
+    return SmsText::refusal(text, textSet());
 }
 
 // Identity replies come with or without the command name in front:

@@ -7,7 +7,12 @@
 #include <QStringList>
 #include <QWaitCondition>
 
+#include "atreply.h"
+#include "phonecharset.h"
+
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class ECellMessageBook;
 class ECellPhoneBook;
@@ -43,7 +48,24 @@ public:
     QStringList command(const QString& command);
     // Several commands in one hold of the port, so no other thread's command
     // comes between them; one reply per command, up to the first that fails.
-    QList<QStringList> commandsInTurn(const QStringList& commands);
+    QList<QStringList> commandsInTurn(const QStringList& commands, const At::BodyLength& bodyLength = {});
+    // One command on a port this thread holds (acquirePort), framed as
+    // command() frames it.
+    static QStringList commandOn(EComPort& port, const QString& text, const At::BodyLength& bodyLength = {});
+
+    // The character set the suite uses with this phone, learnt from
+    // "+CSCS=?" the first time it is needed (not cached while the phone
+    // does not answer), and the commands that put the phone in it. Every
+    // book operation sends them in the same hold of the port as its own
+    // command: another program may have changed the set in between.
+    TextSet textSet();
+    QStringList textSetup();
+    // Whether the phone gives the length of each message body (+CSDH=1).
+    bool bodyLengths();
+    // Phones in UCS2 that answer numbers in plain digits want them so too.
+    bool plainNumbers() const { return m_plainNumbers; }
+    void notePlainNumbers() { m_plainNumbers = true; }
+    QString encodeNumber(const QString& number);
 
     // A dialogue of several steps holds the port from acquirePort to
     // releasePort; commands of other threads wait meanwhile.
@@ -54,6 +76,10 @@ public:
     // number or text that would end its parameter early is refused and
     // nothing is sent.
     bool sendSms(const QString& number, const QString& text);
+    // Why a message with this number and text cannot be sent or stored as
+    // one SMS (too long for its coding, a character that would end it
+    // early), or an empty string.
+    QString messageRefusal(const QString& number, const QString& text);
 
     // Copies the phone's two phone books and its message book into a backup
     // file, or adds a backup file's books to the phone. False when the file
@@ -79,6 +105,7 @@ public:
 private:
     explicit EPhone(int portNumber);
     QString cachedIdentity(QString& cache, const QString& query);
+    void learnTextForm();
 
     int m_portNumber;
 
@@ -89,6 +116,13 @@ private:
     QMutex m_identityMutex;
     QString m_manufacturer;
     QString m_model;
+
+    QMutex m_textMutex;
+    std::optional<TextSet> m_textSet;
+    bool m_bodyLengths = false;
+    std::atomic<bool> m_plainNumbers {false};
+    // Known to the holder of the port only (acquirePort to releasePort).
+    At::Echo m_echo = At::Echo::Unknown;
 
     std::unique_ptr<ECellPhoneBook> m_mobilePhoneBook;
     std::unique_ptr<ECellPhoneBook> m_simPhoneBook;

@@ -8,11 +8,13 @@
 #include "localdatabase.h"
 #include "prompt.h"
 #include "simphone.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -32,6 +34,11 @@ private slots:
     void restoreFillsAnEmptyPhone();
     void restoringTwiceWritesTwice();
     void unusableFileTouchesNothing();
+    void fileThatTakesNothingFailsTheBackup_data();
+    void fileThatTakesNothingFailsTheBackup();
+    void restoreFromFileThatCannotBeWritten_data();
+    void restoreFromFileThatCannotBeWritten();
+    void textOutsideLatin1IsBackedUpExactly();
     void silentPhoneLeavesEverythingConsistent();
     void startupJobCachesTheMobileBook();
 
@@ -39,6 +46,7 @@ private:
     static SimState smallPhone();
     static void writeBackupOfSmallPhone(const QString& file);
     QStringList rows(const QString& file, const QString& statement);
+    QStringList tables(const QString& file) { return rows(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")); }
     QString tkf(const QString& name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -207,6 +215,144 @@ void BackupTest::unusableFileTouchesNothing()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("these are my notes, not a backup\n"));
+}
+
+// Ways a file can refuse every write, each of which must fail the backup
+// rather than pass its contacts off as already there.
+enum class Refusal { MarkedReadOnly, NoWritePermission, FolderNoWritePermission, AnotherWriter, AnotherReader };
+Q_DECLARE_METATYPE(Refusal)
+
+void BackupTest::fileThatTakesNothingFailsTheBackup_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file read-only by its header") << Refusal::MarkedReadOnly << "readonly";
+    QTest::newRow("file without write permission") << Refusal::NoWritePermission << "readonly";
+    // The file itself may be written; its journal cannot be made beside it.
+    QTest::newRow("folder without write permission") << Refusal::FolderNoWritePermission << "unable to open";
+    // Each waits out the busy time-out once, then gives up.
+    QTest::newRow("another program writing the file") << Refusal::AnotherWriter << "locked";
+    QTest::newRow("commit refused while another program reads") << Refusal::AnotherReader << "locked";
+}
+
+void BackupTest::fileThatTakesNothingFailsTheBackup()
+{
+    QFETCH(Refusal, refusal);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("media")));
+    const QString file = tkf(QStringLiteral("media/phone.tkf"));
+    if (refusal == Refusal::MarkedReadOnly) {
+        QVERIFY(markDatabaseReadOnly(file));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    if (refusal == Refusal::AnotherReader) {
+        // Tables already there: only the commit has to wait for the reader.
+        QVERIFY(openDatabase(file));
+        QVERIFY(createTables());
+        QVERIFY(openDefaultDatabase());
+    }
+    std::unique_ptr<Unwritable> locked;
+    if (refusal == Refusal::NoWritePermission || refusal == Refusal::FolderNoWritePermission) {
+        locked = std::make_unique<Unwritable>(refusal == Refusal::NoWritePermission ? file : tkf(QStringLiteral("media")));
+        if (!locked->holds())
+            QSKIP("this process writes whatever the permissions say");
+    }
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    SimPhone sim(smallPhone());
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    BackupFile::Report report;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(file);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        if (refusal == Refusal::AnotherWriter)
+            QVERIFY2(hold.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(hold.lastError().text()));
+        if (refusal == Refusal::AnotherReader)
+            QVERIFY(hold.exec(QStringLiteral("BEGIN")) && hold.exec(QStringLiteral("SELECT count(*) FROM PhoneBook")) && hold.next());
+        report = BackupFile::backup(*sim.phone(), file);
+        hold.finish();
+        other.rollback();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    QVERIFY(report.opened);
+    QVERIFY(!report.succeeded());
+    QVERIFY2(report.fileError.startsWith(file) && report.fileError.contains(reason), qPrintable(report.fileError));
+    QCOMPARE(report.stored, 0);
+    locked.reset();
+    if (refusal == Refusal::AnotherReader)
+        QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"0"});
+    else
+        QVERIFY(!tables(file).contains(QStringLiteral("PhoneBook")));
+    if (refusal != Refusal::AnotherWriter && refusal != Refusal::AnotherReader) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+    // The same file, once it takes writes again, takes the whole backup.
+    if (refusal != Refusal::MarkedReadOnly) {
+        QVERIFY(sim.phone()->backup(file));
+        QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"5"});
+    }
+}
+
+void BackupTest::restoreFromFileThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("holdsBackup");
+    QTest::addColumn<bool>("restored");
+    // A backup kept where nothing can be written restores like any other.
+    QTest::newRow("read-only backup file") << true << true;
+    QTest::newRow("read-only file holding no backup") << false << false;
+}
+
+void BackupTest::restoreFromFileThatCannotBeWritten()
+{
+    QFETCH(bool, holdsBackup);
+    QFETCH(bool, restored);
+    const QString file = tkf(QStringLiteral("kept.tkf"));
+    if (holdsBackup)
+        writeBackupOfSmallPhone(file);
+    QVERIFY(markDatabaseReadOnly(file));
+
+    SimPhone empty{SimState()};
+    QVERIFY2(empty.start(), qPrintable(empty.error()));
+    const BackupFile::Report report = BackupFile::restore(*empty.phone(), file);
+    QCOMPARE(report.succeeded(), restored);
+    QCOMPARE(report.fileError.isEmpty(), restored);
+    QCOMPARE(empty.contacts(QStringLiteral("ME")).size(), restored ? 3 : 0);
+    QCOMPARE(empty.messages().size(), restored ? 4 : 0);
+    if (!restored)
+        QVERIFY2(report.fileError.contains(QStringLiteral("no such table")), qPrintable(report.fileError));
+}
+
+void BackupTest::textOutsideLatin1IsBackedUpExactly()
+{
+    SimState s;
+    s.mobile = {PhoneEntry(QStringLiteral("রহিম উদ্দিন"), QStringLiteral("+8801720334455"), 1, 145),
+                PhoneEntry(QStringLiteral("Zoë, \"Z\" O'Hara"), QStringLiteral("01711000002"), 2, 129)};
+    s.sim = {PhoneEntry(QStringLiteral("মা 😀"), QStringLiteral("+8801713000113"), 1, 145)};
+    s.messages = {MessageEntry(nullptr, 1, QStringLiteral("+8801713000113"), QStringLiteral("আমি আসছি, অপেক্ষা করো। 😀 @ 'x', \"y\""),
+                               QStringLiteral("24/05/01,19:05:30+24"), 1)};
+    SimPhone sim(s);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QString file = tkf(QStringLiteral("bangla.tkf"));
+    QVERIFY(sim.phone()->backup(file));
+
+    // The bytes in the file are the UTF-8 of the text, nothing re-encoded.
+    QStringList names;
+    for (const PhoneEntry& e : s.mobile + s.sim)
+        names.append(QString::fromLatin1(e.name.toUtf8().toHex().toUpper()));
+    names.sort();
+    QCOMPARE(rows(file, QStringLiteral("SELECT hex(name) FROM PhoneBook")), names);
+    QCOMPARE(rows(file, QStringLiteral("SELECT hex(text) FROM MessageBook")),
+             QStringList {QString::fromLatin1(s.messages.first().text.toUtf8().toHex().toUpper())});
 }
 
 void BackupTest::silentPhoneLeavesEverythingConsistent()

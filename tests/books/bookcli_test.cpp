@@ -153,9 +153,16 @@ void BookCliTest::failuresExitNonZero_data()
 
     const QString ctrlZ = QStringLiteral("hi") + QChar(26) + QStringLiteral("ATD123;\r");
     QTest::newRow("unknown book") << QStringList {"contacts", "list", "--book", "Work"} << 1 << "Mobile, SIM or local:NAME" << false;
-    QTest::newRow("quote in a name") << QStringList {"contacts", "add", "--book", "SIM", "--name", "A\"B", "--number",
-                                                     "1"}
-                                     << 1 << "double quote" << false;
+    QTest::newRow("control character in a name")
+        << QStringList {"contacts", "add", "--book", "SIM", "--name", "A\rATD1;", "--number", "1"} << 1
+        << "control character" << false;
+    QTest::newRow("quote in a number") << QStringList {"contacts", "add", "--book", "SIM", "--name", "A", "--number",
+                                                       "1\"2"}
+                                       << 1 << "double quote" << false;
+    QTest::newRow("UCS2 text over 70 characters") << QStringList {"sms", "send", "--to", "1", "--text", QString(71, QChar(0x09AE))}
+                                                   << 1 << "at most 70" << false;
+    QTest::newRow("GSM text over 160 characters") << QStringList {"sms", "send", "--to", "1", "--text", QString(161, 'x')}
+                                                  << 1 << "at most 160" << false;
     QTest::newRow("Ctrl-Z in a stored text")
         << QStringList {"messages", "store", "--to", "1", "--text", ctrlZ} << 1 << "Ctrl-Z" << false;
     QTest::newRow("Ctrl-Z in a sent text") << QStringList {"sms", "send", "--to", "1", "--text", ctrlZ} << 1
@@ -169,7 +176,7 @@ void BookCliTest::failuresExitNonZero_data()
         << "no contact at position 200" << false;
     QTest::newRow("name too long for the phone")
         << QStringList {"contacts", "add", "--book", "SIM", "--name", "A name far too long", "--number", "1"} << 1
-        << "did not take" << true;
+        << "holds names of at most 14" << false;
 }
 
 void BookCliTest::failuresExitNonZero()

@@ -2,6 +2,7 @@
 #include "ecomport.h"
 #include "ephone.h"
 #include "messagereplies.h"
+#include "phonecharset.h"
 #include "phonesimprocess.h"
 #include "simphone.h"
 
@@ -53,6 +54,12 @@ QList<MessageEntry> fourMessages()
         message(7, MessageEntry::StoredUnsent, "121", "STOP"),
         message(9, MessageEntry::StoredSent, "+447700900123", "Landed, Terminal 2."),
     };
+}
+
+// The phone is in UCS2: numbers travel as hex.
+QString hex(const QString& text)
+{
+    return PhoneCharset::toUcs2Hex(text);
 }
 
 QStringList textCommands(const QStringList& log)
@@ -115,7 +122,8 @@ void CellMessageBookTest::listing()
     const QList<MessageEntry> entries = book->entries();
     QCOMPARE(described(entries), described(fourMessages()));
     QCOMPARE(entries.first().book, book);
-    QCOMPARE(sim.log(), (QStringList {"AT+CPMS=\"MT\",\"MT\",\"MT\";+CMGF=1", "AT+CMGL=\"ALL\""}));
+    QCOMPARE(sim.log(), (QStringList {"AT+CSCS=\"UCS2\"", "AT+CPMS=\"MT\",\"MT\",\"MT\";+CMGF=1", "AT+CSDH=1",
+                                      "AT+CMGL=\"ALL\""}));
 }
 
 void CellMessageBookTest::readOneMessage()
@@ -143,18 +151,19 @@ void CellMessageBookTest::store_data()
 
     QTest::newRow("international, STO UNSENT: 145 and suffix")
         << QStringList {} << "+8801711000000" << 4 << "On my way"
-        << "AT+CMGW=\"+8801711000000\",145,\"STO UNSENT\"" << "STO UNSENT";
+        << "AT+CMGW=\"" + hex("+8801711000000") + "\",145,\"STO UNSENT\"" << "STO UNSENT";
     QTest::newRow("national, REC READ: 129") << QStringList {} << "01711000000" << 1 << "Noted"
-                                             << "AT+CMGW=\"01711000000\",129,\"REC READ\"" << "REC READ";
+                                             << "AT+CMGW=\"" + hex("01711000000") + "\",129,\"REC READ\""
+                                             << "REC READ";
     QTest::newRow("type 0: the phone's default status")
-        << QStringList {} << "123" << 0 << "Draft" << "AT+CMGW=\"123\",129" << "STO UNSENT";
+        << QStringList {} << "123" << 0 << "Draft" << "AT+CMGW=\"" + hex("123") + "\",129" << "STO UNSENT";
     QTest::newRow("text OK is not the phone's answer")
-        << QStringList {} << "123" << 3 << "OK" << "AT+CMGW=\"123\",129,\"STO SENT\"" << "STO SENT";
+        << QStringList {} << "123" << 3 << "OK" << "AT+CMGW=\"" + hex("123") + "\",129,\"STO SENT\"" << "STO SENT";
     QTest::newRow("text ERROR, no echo") << QStringList {"--no-echo"} << "123" << 3 << "ERROR"
-                                         << "AT+CMGW=\"123\",129,\"STO SENT\"" << "STO SENT";
+                                         << "AT+CMGW=\"" + hex("123") + "\",129,\"STO SENT\"" << "STO SENT";
     QTest::newRow("two lines, quotes, +CMTI inside the answer")
         << QStringList {"--urc-inside", "+CMTI: \"SM\",3"} << "123" << 4 << "Say \"hi\"\n+CMGW: 99"
-        << "AT+CMGW=\"123\",129,\"STO UNSENT\"" << "STO UNSENT";
+        << "AT+CMGW=\"" + hex("123") + "\",129,\"STO UNSENT\"" << "STO UNSENT";
 }
 
 void CellMessageBookTest::store()
@@ -259,8 +268,8 @@ void CellMessageBookTest::replaceFallsBackToTheOldMessage()
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     EMessageBook* book = sim.phone()->messageBook();
 
-    MessageEntry tooLong = message(7, 4, "121", QString(161, 'x')); // +CMS ERROR: 305
-    QVERIFY(!book->updateEntry(tooLong));
+    MessageEntry refused = message(7, 4, "12\u00e9", "new text"); // no dial string: +CMS ERROR
+    QVERIFY(!book->updateEntry(refused));
 
     const QStringList stored = described(sim.messages()).filter("STOP");
     QCOMPARE(stored, QStringList {"1|STO UNSENT|121||STOP"});
@@ -308,7 +317,7 @@ void CellMessageBookTest::send()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0)["number"].toString(), "+8801711000000");
     QCOMPARE(sent.at(0)["text"].toString(), text);
-    QCOMPARE(textCommands(sim.log()), QStringList {"AT+CMGS=\"+8801711000000\""});
+    QCOMPARE(textCommands(sim.log()), QStringList {"AT+CMGS=\"" + hex("+8801711000000") + "\""});
 }
 
 void CellMessageBookTest::sendErrorWithoutPause()

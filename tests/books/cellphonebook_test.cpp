@@ -1,6 +1,7 @@
 #include "ecellphonebook.h"
 #include "ecomport.h"
 #include "ephone.h"
+#include "phonecharset.h"
 #include "phonesimprocess.h"
 #include "simphone.h"
 
@@ -126,7 +127,7 @@ void CellPhoneBookTest::wholeBookRead()
     for (const PhoneEntry& e : entries)
         QCOMPARE(e.book, book);
     const QString storage = kind == ECellPhoneBook::SimCard ? "SM" : "ME";
-    QCOMPARE(sim.log(), (QStringList {"AT+CPBS=\"" + storage + "\"", "AT+CPBR=1,250"}));
+    QCOMPARE(sim.log(), (QStringList {"AT+CSCS=\"UCS2\"", "AT+CPBS=\"" + storage + "\"", "AT+CPBR=1,250"}));
 }
 
 void CellPhoneBookTest::readEntry()
@@ -158,8 +159,9 @@ void CellPhoneBookTest::insertTakesLowestFreeSlot()
     PhoneEntry second("Second", "222");
     QCOMPARE(book->addEntry(second), 5);
 
-    QCOMPARE(writes(sim.log()),
-             (QStringList {"AT+CPBW=3,\"111\",129,\"First\"", "AT+CPBW=5,\"222\",129,\"Second\""}));
+    const auto hex = &PhoneCharset::toUcs2Hex;
+    QCOMPARE(writes(sim.log()), (QStringList {"AT+CPBW=3,\"" + hex("111") + "\",129,\"" + hex("First") + "\"",
+                                              "AT+CPBW=5,\"" + hex("222") + "\",129,\"" + hex("Second") + "\""}));
     const QStringList expected = described(contactsAt({1, 2}))
         + QStringList {"3|First|111|129", "4|Contact 4|555004|129", "5|Second|222|129"};
     QCOMPARE(described(sim.contacts("ME")), expected);
@@ -228,7 +230,6 @@ void CellPhoneBookTest::unsafeContactNeverReachesThePhone_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("number");
 
-    QTest::newRow("quote ends the name") << "Ann\",129,\"X" << "123";
     QTest::newRow("CR then a dial command") << "Ann\rATD123;" << "123";
     QTest::newRow("LF in the number") << "Ann" << "123\nATD1;";
     QTest::newRow("Ctrl-Z") << QStringLiteral("Ann") + QChar(26) << "123";

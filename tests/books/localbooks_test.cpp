@@ -1,6 +1,7 @@
 #include "elocalmessagebook.h"
 #include "elocalphonebook.h"
 #include "localdatabase.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -24,10 +25,15 @@ private slots:
     void sameMessageIsStoredOnce();
     void bulkStoreIsCommitted();
     void refusedCommitStoresNothing();
+    void readOnlyDatabaseStoresNothing();
+    void missingTablesAreNoEmptyBook();
+    void textIsStoredExactly_data();
+    void textIsStoredExactly();
     void allBooksStartWithTheComputer();
 
 private:
     static void exec(const QString& statement);
+    static QString hexOf(const QString& statement);
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previous;
     QStringList m_books;
@@ -57,6 +63,12 @@ void LocalBooksTest::exec(const QString& statement)
 {
     QSqlQuery q(bookDatabase());
     QVERIFY2(q.exec(statement), qPrintable(statement));
+}
+
+QString LocalBooksTest::hexOf(const QString& statement)
+{
+    QSqlQuery q(bookDatabase());
+    return q.exec(statement) && q.next() ? q.value(0).toString() : QString();
 }
 
 void LocalBooksTest::emptyDatabaseHasDefaultBook()
@@ -157,6 +169,7 @@ void LocalBooksTest::sameMessageIsStoredOnce()
     MessageEntry again = m;
     QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Default"))->addEntry(m), 1);
     QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Work"))->addEntry(again), -1);
+    QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Work"))->failure(), QString());
 }
 
 void LocalBooksTest::bulkStoreIsCommitted()
@@ -167,6 +180,8 @@ void LocalBooksTest::bulkStoreIsCommitted()
         batch.append(PhoneEntry(QStringLiteral("N%1").arg(i), QString::number(i)));
     batch.insert(100, PhoneEntry(QStringLiteral("N5"), QStringLiteral("5")));
     QCOMPARE(book->addEntries(batch), 200);
+    // The contact given twice is refused as already there, not as a failure.
+    QCOMPARE(book->failure(), QString());
     QVERIFY(!bookDatabase().rollback());
 
     // Another connection sees every row: the batch was committed.
@@ -196,6 +211,7 @@ void LocalBooksTest::refusedCommitStoresNothing()
         const QList<PhoneEntry> batch {PhoneEntry(QStringLiteral("Ann"), QStringLiteral("1")),
                                        PhoneEntry(QStringLiteral("Bob"), QStringLiteral("2"))};
         QCOMPARE(book->addEntries(batch), 0);
+        QVERIFY2(book->failure().contains(QStringLiteral("locked")), qPrintable(book->failure()));
         QVERIFY(book->entries().isEmpty());
         hold.finish();
         reader.rollback();
@@ -205,6 +221,95 @@ void LocalBooksTest::refusedCommitStoresNothing()
     QVERIFY(ELocalPhoneBook::localBook(QStringLiteral("Default"))->entries().isEmpty());
     PhoneEntry later(QStringLiteral("Cyd"), QStringLiteral("3"));
     QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Default"))->addEntry(later), 1);
+}
+
+void LocalBooksTest::readOnlyDatabaseStoresNothing()
+{
+    exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '1', '129', 'Default')"));
+    exec(QStringLiteral("INSERT INTO MessageBook VALUES(1, 'hi', '1', '', 4, 'Default')"));
+    QVERIFY(openDatabase(QStringLiteral(":memory:")));
+    QVERIFY(markDatabaseReadOnly(QStringLiteral("tkb.sqlite")));
+    QVERIFY(openDefaultDatabase());
+
+    // Before the change every one of these counted as "already there".
+    ELocalPhoneBook* contacts = ELocalPhoneBook::localBook(QStringLiteral("Default"));
+    QCOMPARE(contacts->addEntries({PhoneEntry(QStringLiteral("Bob"), QStringLiteral("2")), PhoneEntry(QStringLiteral("Ann"), QStringLiteral("1"))}), 0);
+    QVERIFY2(contacts->failure().contains(QStringLiteral("readonly")), qPrintable(contacts->failure()));
+    PhoneEntry one(QStringLiteral("Cyd"), QStringLiteral("3"));
+    QCOMPARE(contacts->addEntry(one), -1);
+    QVERIFY(!contacts->failure().isEmpty());
+    QCOMPARE(contacts->entries().size(), 1);
+
+    ELocalMessageBook* messages = ELocalMessageBook::localBook(QStringLiteral("Default"));
+    QCOMPARE(messages->addEntries({MessageEntry(nullptr, -1, QStringLiteral("2"), QStringLiteral("new"), QString(), 4)}), 0);
+    QVERIFY2(messages->failure().contains(QStringLiteral("readonly")), qPrintable(messages->failure()));
+    QCOMPARE(messages->entries().size(), 1);
+    // The file still reads, and a read is no failure.
+    ELocalPhoneBook::dropBook(QStringLiteral("Default"));
+    QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Default"))->failure(), QString());
+}
+
+void LocalBooksTest::missingTablesAreNoEmptyBook()
+{
+    QVERIFY(openDatabase(m_dir->filePath(QStringLiteral("bare.tkf"))));
+    ELocalPhoneBook* contacts = ELocalPhoneBook::localBook(QStringLiteral("Work"));
+    ELocalMessageBook* messages = ELocalMessageBook::localBook(QStringLiteral("Work"));
+    QVERIFY(contacts->entries().isEmpty());
+    QVERIFY(!contacts->loaded());
+    QVERIFY2(contacts->failure().contains(QStringLiteral("no such table")), qPrintable(contacts->failure()));
+    QVERIFY(messages->entries().isEmpty());
+    QVERIFY(!messages->loaded());
+    QVERIFY(!messages->failure().isEmpty());
+    // Read again once the tables are there.
+    QVERIFY(createTables());
+    QVERIFY(contacts->entries().isEmpty());
+    QVERIFY(contacts->loaded());
+    QCOMPARE(contacts->failure(), QString());
+}
+
+void LocalBooksTest::textIsStoredExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Bangla, vowel signs and a conjunct") << QStringLiteral("রহিম উদ্দিন");
+    QTest::newRow("Latin letter with diaeresis") << QStringLiteral("Zoë");
+    QTest::newRow("emoji outside the BMP") << QStringLiteral("😀 ok");
+    QTest::newRow("at sign") << QStringLiteral("@home");
+    QTest::newRow("quotes and commas") << QStringLiteral("O'Hara, \"Z\", '' ,");
+    QTest::newRow("argument markers") << QStringLiteral("%1 %2 %L1");
+    QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+// What goes in as UTF-8 is in the file as the same bytes and comes back as
+// the same text; a second copy is the same row to the UNIQUE rule.
+void LocalBooksTest::textIsStoredExactly()
+{
+    QFETCH(QString, text);
+    const QString utf8Hex = QString::fromLatin1(text.toUtf8().toHex().toUpper());
+    ELocalPhoneBook* contacts = ELocalPhoneBook::localBook(QStringLiteral("Work"));
+    PhoneEntry contact(text, text);
+    QCOMPARE(contacts->addEntry(contact), 1);
+    contact.number = text + QStringLiteral(" 2");
+    QVERIFY(contacts->updateEntry(contact));
+    QCOMPARE(hexOf(QStringLiteral("SELECT hex(name) FROM PhoneBook")), utf8Hex);
+    PhoneEntry again(text, text + QStringLiteral(" 2"));
+    QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Home"))->addEntry(again), -1);
+    QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Home"))->failure(), QString());
+
+    ELocalMessageBook* messages = ELocalMessageBook::localBook(QStringLiteral("Work"));
+    MessageEntry message(nullptr, -1, text, text, text, 1);
+    QCOMPARE(messages->addEntry(message), 1);
+    QCOMPARE(hexOf(QStringLiteral("SELECT hex(text) || hex(number) FROM MessageBook")), utf8Hex + utf8Hex);
+
+    ELocalPhoneBook::dropBook(QStringLiteral("Work"));
+    ELocalMessageBook::dropBook(QStringLiteral("Work"));
+    const QList<PhoneEntry> readContacts = ELocalPhoneBook::localBook(QStringLiteral("Work"))->entries();
+    QCOMPARE(readContacts.size(), 1);
+    QCOMPARE(readContacts.first().name, text);
+    QCOMPARE(readContacts.first().number, text + QStringLiteral(" 2"));
+    const QList<MessageEntry> readMessages = ELocalMessageBook::localBook(QStringLiteral("Work"))->entries();
+    QCOMPARE(readMessages.size(), 1);
+    QCOMPARE(readMessages.first().text, text);
+    QCOMPARE(readMessages.first().time, text);
 }
 
 void LocalBooksTest::allBooksStartWithTheComputer()

@@ -1,5 +1,6 @@
 #include "localdatabase.h"
 #include "prompt.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@ private slots:
     void existingTablesAreKept();
     void backupFileAndBack();
     void uniqueAcrossBooks();
+    void readOnlyFile_data();
+    void readOnlyFile();
     void unusableFile_data();
     void unusableFile();
     void workerThreadHasItsOwnFile();
@@ -87,7 +90,7 @@ void LocalDatabaseTest::backupFileAndBack()
 
     QVERIFY(openDatabase(m_dir->filePath(QStringLiteral("backup.tkf"))));
     QCOMPARE(bookDatabaseFile(), m_dir->filePath(QStringLiteral("backup.tkf")));
-    createTables();
+    QVERIFY(createTables());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PhoneBook")), 0);
     QSqlQuery(bookDatabase()).exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Bob', '456', '129', 'BACKUP_MOBILE_PHONEBOOK')"));
 
@@ -103,6 +106,38 @@ void LocalDatabaseTest::uniqueAcrossBooks()
     QVERIFY(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '129', 'Default')")));
     QVERIFY(!q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '129', 'Work')")));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '145', 'Work')")));
+}
+
+void LocalDatabaseTest::readOnlyFile_data()
+{
+    QTest::addColumn<bool>("hasTables");
+    QTest::newRow("without the tables: of no use") << false;
+    QTest::newRow("with the tables: reads as ever") << true;
+}
+
+void LocalDatabaseTest::readOnlyFile()
+{
+    QFETCH(bool, hasTables);
+    if (hasTables) {
+        QVERIFY(initDatabase());
+        QVERIFY(openDatabase(QStringLiteral(":memory:")));
+    }
+    QVERIFY(markDatabaseReadOnly(m_dir->filePath(QStringLiteral("tkb.sqlite"))));
+
+    // A mark to tell a warning from none; the answer queued after it is
+    // taken by the warning expected, or by a second mark.
+    const QString none = QStringLiteral("no warning");
+    Prompt::setNextAnswer(true);
+    Prompt::warning(nullptr, none, QString());
+    Prompt::setNextAnswer(true);
+    QCOMPARE(initDatabase(), hasTables);
+    QCOMPARE(Prompt::lastTitle(), hasTables ? none : QStringLiteral("Database Error!"));
+    if (hasTables)
+        Prompt::warning(nullptr, none, QString());
+    QString reason;
+    QCOMPARE(createTables(&reason), hasTables);
+    QVERIFY2(hasTables == reason.isEmpty() && (hasTables || reason.contains(QStringLiteral("readonly"))), qPrintable(reason));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PhoneBook")), hasTables ? 0 : -1);
 }
 
 void LocalDatabaseTest::unusableFile_data()

@@ -96,8 +96,8 @@ protected:
     }
     PhoneEntry refused(const PhoneEntry&) override
     {
-        // A quote would end the name's parameter early on the phone.
-        return PhoneEntry(QStringLiteral("Dee \"D\""), QStringLiteral("444"));
+        // Longer than the SIM's names (14 characters): the phone would cut it.
+        return PhoneEntry(QStringLiteral("Deirdre Dee-Dawson"), QStringLiteral("444"));
     }
 };
 

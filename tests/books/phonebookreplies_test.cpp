@@ -55,15 +55,24 @@ void PhoneBookRepliesTest::row_data()
                                                     << "Ann";
     QTest::newRow("Latin-1 name") << QString::fromLatin1("+CPBR: 2,\"1\",129,\"J\xf6rg\"") << 2 << "1" << 129
                                   << QString::fromLatin1("J\xf6rg");
-    QTest::newRow("neither form: empty entry at 0") << "+CPBR: 7;\"123\";129;\"Ann\"" << 0 << "" << 0 << "";
-    QTest::newRow("garbage: empty entry at 0") << "ATE0" << 0 << "" << 0 << "";
+    QTest::newRow("UCS2 row comes as the phone sent it") << "+CPBR: 2,\"002B0038\",145,\"09AE09BE\"" << 2
+                                                         << "002B0038" << 145 << "09AE09BE";
+    // No row: position -1.
+    QTest::newRow("neither form: no row") << "+CPBR: 7;\"123\";129;\"Ann\"" << -1 << "" << 0 << "";
+    QTest::newRow("garbage: no row") << "ATE0" << -1 << "" << 0 << "";
+    QTest::newRow("unsolicited code the suite does not know: no row") << "+CPIN: READY" << -1 << "" << 0 << "";
 }
 
 void PhoneBookRepliesTest::row()
 {
     QFETCH(QString, line);
-    const PhoneEntry e = PhoneBookReplies::parseRow(line);
-    QTEST(e.position, "position");
+    const std::optional<PhoneEntry> row = PhoneBookReplies::parseRow(line);
+    QFETCH(int, position);
+    QCOMPARE(row.has_value(), position != -1);
+    if (!row)
+        return;
+    const PhoneEntry& e = *row;
+    QCOMPARE(e.position, position);
     QTEST(e.number, "number");
     QTEST(e.type, "type");
     QTEST(e.name, "name");

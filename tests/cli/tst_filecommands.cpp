@@ -1,8 +1,10 @@
 #include "phonesimprocess.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@ private slots:
     void init();
     void backupThenRestoreIntoAnEmptyPhone();
     void copyBetweenComputerBooks();
+    void backupIntoFile_data();
+    void backupIntoFile();
     void refusals_data();
     void refusals();
     void killedBackupLeavesDatabasesIntact();
@@ -29,6 +33,26 @@ private:
         QString out;
         QString err;
     };
+    // A phone's books as `tessaris` lists them, each entry without its
+    // position, so the counts follow whatever the demo phone holds. Listing
+    // leaves no message unread: the phone marks what it lists as read, and a
+    // message whose status changed is a new row to a backup file.
+    struct Books {
+        QStringList mobile;
+        QStringList sim;
+        QStringList messages;
+        int entries() const { return int(mobile.size() + sim.size() + messages.size()); }
+        // The rows a backup file of them holds: a contact on both books once.
+        int mobileRows() const { return int(QSet<QString>(mobile.begin(), mobile.end()).size()); }
+        int simRows() const
+        {
+            QSet<QString> sims(sim.begin(), sim.end());
+            return int(sims.subtract(QSet<QString>(mobile.begin(), mobile.end())).size());
+        }
+        int messageRows() const { return int(QSet<QString>(messages.begin(), messages.end()).size()); }
+        int rows() const { return mobileRows() + simRows() + messageRows(); }
+    };
+    Books books(const QString& port);
     Run tessaris(const QStringList& args);
     QStringList rows(const QString& file, const QString& statement);
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -62,6 +86,22 @@ TestFileCommands::Run TestFileCommands::tessaris(const QStringList& args)
     return run;
 }
 
+TestFileCommands::Books TestFileCommands::books(const QString& port)
+{
+    const auto listed = [&](const QStringList& args) {
+        QStringList entries;
+        const Run run = tessaris(args + QStringList {QStringLiteral("--port"), port});
+        for (const QString& line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            entries.append(line.section(QLatin1Char('\t'), 1));
+        return entries;
+    };
+    Books b;
+    b.mobile = listed({QStringLiteral("contacts"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("Mobile")});
+    b.sim = listed({QStringLiteral("contacts"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("SIM")});
+    b.messages = listed({QStringLiteral("messages"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("All")});
+    return b;
+}
+
 QStringList TestFileCommands::rows(const QString& file, const QString& statement)
 {
     QStringList out;
@@ -83,13 +123,16 @@ void TestFileCommands::backupThenRestoreIntoAnEmptyPhone()
 {
     PhoneSimProcess demo({QStringLiteral("--demo"), QStringLiteral("--port"), QString::number(m_nextPort++)});
     QVERIFY(demo.start());
+    const Books demoBooks = books(QString::number(demo.portNumber()));
+    QVERIFY(demoBooks.simRows() > 0 && demoBooks.simRows() < demoBooks.sim.size());
     const Run backup = tessaris({QStringLiteral("backup"), QStringLiteral("demo.tkf"), QStringLiteral("--port"),
                                  QString::number(demo.portNumber())});
     QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
     QCOMPARE(rows(QStringLiteral("demo.tkf"), QStringLiteral("SELECT pb_name, count(*) FROM PhoneBook GROUP BY pb_name ORDER BY pb_name")),
-             (QStringList {"BACKUP_MOBILE_PHONEBOOK|36", "BACKUP_SIM_PHONEBOOK|7"}));
+             (QStringList {QStringLiteral("BACKUP_MOBILE_PHONEBOOK|%1").arg(demoBooks.mobileRows()),
+                           QStringLiteral("BACKUP_SIM_PHONEBOOK|%1").arg(demoBooks.simRows())}));
     QCOMPARE(rows(QStringLiteral("demo.tkf"), QStringLiteral("SELECT mb_name, count(*) FROM MessageBook GROUP BY mb_name")),
-             QStringList {"BACKUP_MOBILE_MESSAGEBOOK|12"});
+             QStringList {QStringLiteral("BACKUP_MOBILE_MESSAGEBOOK|%1").arg(demoBooks.messageRows())});
     demo.stop();
 
     const QString state = m_dir->filePath(QStringLiteral("fresh.json"));
@@ -98,10 +141,11 @@ void TestFileCommands::backupThenRestoreIntoAnEmptyPhone()
     const QString port = QString::number(fresh.portNumber());
     const Run restore = tessaris({QStringLiteral("restore"), QStringLiteral("demo.tkf"), QStringLiteral("--port"), port});
     QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
-    QCOMPARE(restore.out, QStringLiteral("stored 55, refused 0\n"));
-    const Run sim = tessaris({QStringLiteral("contacts"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("SIM"),
-                              QStringLiteral("--port"), port});
-    QCOMPARE(sim.out.count(QLatin1Char('\n')), 7);
+    QCOMPARE(restore.out, QStringLiteral("stored %1, refused 0\n").arg(demoBooks.rows()));
+    const Books restored = books(port);
+    QCOMPARE(restored.sim.size(), demoBooks.simRows());
+    QCOMPARE(restored.mobile.size(), demoBooks.mobileRows());
+    QCOMPARE(restored.messages.size(), demoBooks.messageRows());
     // The computer's own database was switched back and left alone.
     QCOMPARE(rows(QStringLiteral("tkb.sqlite"), QStringLiteral("SELECT count(*), 0 FROM PhoneBook")), QStringList {"0|0"});
 }
@@ -111,20 +155,112 @@ void TestFileCommands::copyBetweenComputerBooks()
     PhoneSimProcess demo({QStringLiteral("--demo"), QStringLiteral("--port"), QString::number(m_nextPort++)});
     QVERIFY(demo.start());
     const QString port = QString::number(demo.portNumber());
+    const Books demoBooks = books(port);
+    const int simCount = int(demoBooks.sim.size());
     const Run toComputer = tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("SIM"), QStringLiteral("--to"),
                                      QStringLiteral("local:Friends"), QStringLiteral("--port"), port});
-    QCOMPARE(toComputer.out, QStringLiteral("stored 10, refused 0\n"));
+    QCOMPARE(toComputer.out, QStringLiteral("stored %1, refused 0\n").arg(simCount));
     QCOMPARE(toComputer.exitCode, 0);
     // The same contacts cannot stand twice among the computer's books.
     const Run again = tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("local:Friends"),
                                 QStringLiteral("--to"), QStringLiteral("local:Work")});
-    QCOMPARE(again.out, QStringLiteral("stored 0, refused 10\n"));
+    QCOMPARE(again.out, QStringLiteral("stored 0, refused %1\n").arg(simCount));
     QCOMPARE(again.exitCode, 1);
     const Run messages = tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("All"), QStringLiteral("--to"),
                                    QStringLiteral("local:Default"), QStringLiteral("--port"), port});
-    QCOMPARE(messages.out, QStringLiteral("stored 12, refused 0\n"));
+    QCOMPARE(messages.out, QStringLiteral("stored %1, refused 0\n").arg(demoBooks.messages.size()));
     const Run listed = tessaris({QStringLiteral("messages"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("local:Default")});
-    QCOMPARE(listed.out.count(QLatin1Char('\n')), 12);
+    QCOMPARE(listed.out.count(QLatin1Char('\n')), demoBooks.messages.size());
+}
+
+// What the backup file is before `tessaris backup` writes into it.
+enum class FileBefore { BackedUp, HoldsOneContact, MarkedReadOnly, NoWritePermission, FolderNoWritePermission };
+Q_DECLARE_METATYPE(FileBefore)
+
+void TestFileCommands::backupIntoFile_data()
+{
+    QTest::addColumn<FileBefore>("before");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("second backup into the same file") << FileBefore::BackedUp << 0 << QString();
+    QTest::newRow("one of the phone's contacts already in the file") << FileBefore::HoldsOneContact << 0 << QString();
+    // None of these may pass for a file that already holds everything.
+    QTest::newRow("file read-only by its header") << FileBefore::MarkedReadOnly << 1 << "readonly";
+    QTest::newRow("file without write permission") << FileBefore::NoWritePermission << 1 << "readonly";
+    QTest::newRow("folder without write permission") << FileBefore::FolderNoWritePermission << 1 << "unable to open";
+}
+
+void TestFileCommands::backupIntoFile()
+{
+    QFETCH(FileBefore, before);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    PhoneSimProcess demo({QStringLiteral("--demo"), QStringLiteral("--port"), QString::number(m_nextPort++)});
+    QVERIFY(demo.start());
+    const QString port = QString::number(demo.portNumber());
+    const Books phone = books(port);
+    QVERIFY(phone.entries() > 0);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("media")));
+    const QString file = QStringLiteral("media/phone.tkf");
+    const QString path = m_dir->filePath(file);
+    int alreadyThere = 0;
+    std::unique_ptr<Unwritable> locked;
+    switch (before) {
+    case FileBefore::BackedUp:
+    case FileBefore::HoldsOneContact: {
+        const Run first = tessaris({QStringLiteral("backup"), file, QStringLiteral("--port"), port});
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.out, QStringLiteral("stored %1, already in the file %2\n").arg(phone.rows()).arg(phone.entries() - phone.rows()));
+        alreadyThere = phone.rows();
+        if (before == FileBefore::HoldsOneContact) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trim"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM PhoneBook WHERE rowid <> (SELECT min(rowid) FROM PhoneBook)")));
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM MessageBook")));
+            q.finish();
+            db.close();
+            alreadyThere = 1;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trim"));
+        break;
+    }
+    case FileBefore::MarkedReadOnly:
+        QVERIFY(markDatabaseReadOnly(path));
+        break;
+    case FileBefore::NoWritePermission:
+    case FileBefore::FolderNoWritePermission: {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        locked = std::make_unique<Unwritable>(before == FileBefore::NoWritePermission ? path : m_dir->filePath(QStringLiteral("media")));
+        if (!locked->holds())
+            QSKIP("this process writes whatever the permissions say");
+        break;
+    }
+    }
+    const QByteArray content = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const Run run = tessaris({QStringLiteral("backup"), file, QStringLiteral("--port"), port});
+    locked.reset();
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(run.out, QStringLiteral("stored %1, already in the file %2\n")
+                              .arg(phone.rows() - alreadyThere)
+                              .arg(phone.entries() - phone.rows() + alreadyThere));
+        QCOMPARE(rows(file, QStringLiteral("SELECT count(*), 0 FROM PhoneBook")), QStringList {QStringLiteral("%1|0").arg(phone.mobileRows() + phone.simRows())});
+        return;
+    }
+    QVERIFY2(run.err.contains(file) && run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
 }
 
 void TestFileCommands::refusals_data()

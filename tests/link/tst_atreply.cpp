@@ -28,6 +28,9 @@ void TestAtReply::finalResult_data()
     QTest::newRow("lower-case ok") << "ok" << false;
     QTest::newRow("unsolicited ring") << "RING" << false;
     QTest::newRow("echo") << "AT+CPBS=\"SM\"\r" << false;
+    QTest::newRow("error reporting mode is data") << "+CMEE: 1" << false;
+    QTest::newRow("send from storage answer is data") << "+CMSS: 3" << false;
+    QTest::newRow("message service answer is data") << "+CMS: 0" << false;
 }
 
 void TestAtReply::finalResult()

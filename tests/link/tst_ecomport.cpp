@@ -19,13 +19,15 @@ private slots:
     void availablePorts();
     void readLine_data();
     void readLine();
-    void zeroByteCutsRead();
+    void zeroByteIsKept();
     void emptyWriteSucceeds();
     void heldPortRefusesWrites();
     void absentPortRefusesWrites();
 
     void exchange_data();
     void exchange();
+    void countedBodies_data();
+    void countedBodies();
     void writeFailureReadsNothing();
     void silentPhoneTimesOut();
     void longReplyIsNotCut();
@@ -55,7 +57,8 @@ void TestEComPort::availablePorts()
     PtyPeer other(12, QStringLiteral("USB Serial Device (COM12)"));
     PtyPeer noDigit(13, QStringLiteral("Tessaris Modem Driver"));
     PtyPeer firstDigits(14, QStringLiteral("Tessaris Modem Driver 2 (COM14)"));
-    QCOMPARE(EComPort::availablePorts(), (QList<int> {3, 10, 2}));
+    // A name without a number is listed by its port name; "2" is not COM2.
+    QCOMPARE(EComPort::availablePorts(), (QList<int> {3, 10, 13, 14}));
 }
 
 void TestEComPort::readLine_data()
@@ -83,13 +86,14 @@ void TestEComPort::readLine()
     QCOMPARE(port->receiveBuffer(), left);
 }
 
-void TestEComPort::zeroByteCutsRead()
+void TestEComPort::zeroByteIsKept()
 {
+    // A phone in the GSM character set sends "@" as a zero byte.
     PtyPeer peer(3);
     std::unique_ptr<EComPort> port = EComPort::open(3);
     peer.send(QByteArray("OK\0junk\r\n", 9));
     QTest::qWait(50);
-    QCOMPARE(port->read(), QStringLiteral("OK"));
+    QCOMPARE(port->read(), QString::fromLatin1("OK\0junk\r\n", 9));
 }
 
 void TestEComPort::emptyWriteSucceeds()
@@ -122,50 +126,151 @@ void TestEComPort::absentPortRefusesWrites()
     QVERIFY(!port->write(QStringLiteral("AT\r")));
 }
 
+namespace {
+
+// Plays the phone: waits for the command line, then answers it.
+class Answerer {
+public:
+    Answerer(PtyPeer& peer, const QByteArray& answer)
+        : m_thread([this, &peer, answer] {
+              for (int i = 0; i < 20 && !m_sent.endsWith('\r'); ++i)
+                  m_sent += peer.received(100);
+              peer.send(answer);
+          })
+    {
+    }
+    QByteArray sent()
+    {
+        m_thread.join();
+        return m_sent;
+    }
+
+private:
+    QByteArray m_sent;
+    std::thread m_thread;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(EComPort::Echo)
+
 void TestEComPort::exchange_data()
 {
+    QTest::addColumn<EComPort::Echo>("echo");   // what the port knows of the phone's echo
+    QTest::addColumn<QByteArray>("stale");      // on the line before the command is sent
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QByteArray>("phone");
+    QTest::addColumn<QByteArray>("phone");      // the answer to the command
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QStringList>("reply");
+    QTest::addColumn<EComPort::Echo>("learnt");
 
-    QTest::newRow("echo removed") << "AT+CPBS=\"SM\"\r" << QByteArray("AT+CPBS=\"SM\"\r\r\nOK\r\n")
-                                  << QByteArray("AT+CPBS=\"SM\"\r") << QStringList {"OK"};
-    QTest::newRow("no echo, OK first") << "AT+CPBS=\"SM\"\r" << QByteArray("\r\nOK\r\n")
-                                       << QByteArray("AT+CPBS=\"SM\"\r") << QStringList {"OK"};
+    using E = EComPort::Echo;
+    QTest::newRow("echo removed") << E::Unknown << QByteArray() << "AT+CPBS=\"SM\"\r"
+                                  << QByteArray("AT+CPBS=\"SM\"\r\r\nOK\r\n") << QByteArray("AT+CPBS=\"SM\"\r")
+                                  << QStringList {"OK"} << E::On;
+    QTest::newRow("no echo, OK first") << E::Unknown << QByteArray() << "AT+CPBS=\"SM\"\r" << QByteArray("\r\nOK\r\n")
+                                       << QByteArray("AT+CPBS=\"SM\"\r") << QStringList {"OK"} << E::Off;
     QTest::newRow("data lines then OK")
-        << "AT+CPBR=1,2\r" << QByteArray("AT+CPBR=1,2\r\r\n+CPBR: 1, \"1\", 129, \"A\"\r\n+CPBR: 2, \"2\", 129, \"B\"\r\n\r\nOK\r\n")
-        << QByteArray("AT+CPBR=1,2\r")
-        << QStringList {"+CPBR: 1, \"1\", 129, \"A\"", "+CPBR: 2, \"2\", 129, \"B\"", "OK"};
-    QTest::newRow("CME first ends the reply") << "AT+CPBR=999\r" << QByteArray("\r\n+CME ERROR: 21\r\n\r\nOK\r\n")
-                                              << QByteArray("AT+CPBR=999\r") << QStringList {"+CME ERROR: 21"};
+        << E::On << QByteArray() << "AT+CPBR=1,2\r"
+        << QByteArray("AT+CPBR=1,2\r\r\n+CPBR: 1, \"1\", 129, \"A\"\r\n+CPBR: 2, \"2\", 129, \"B\"\r\n\r\nOK\r\n")
+        << QByteArray("AT+CPBR=1,2\r") << QStringList {"+CPBR: 1, \"1\", 129, \"A\"", "+CPBR: 2, \"2\", 129, \"B\"", "OK"}
+        << E::On;
+    QTest::newRow("CME first ends the reply") << E::Off << QByteArray() << "AT+CPBR=999\r"
+                                              << QByteArray("\r\n+CME ERROR: 21\r\n\r\nOK\r\n")
+                                              << QByteArray("AT+CPBR=999\r") << QStringList {"+CME ERROR: 21"} << E::Off;
     QTest::newRow("CME after data ends the reply")
-        << "AT+CPBR=1,9\r" << QByteArray("\r\n+CPBR: 1, \"1\", 129, \"A\"\r\n+CME ERROR: 22\r\n")
-        << QByteArray("AT+CPBR=1,9\r") << QStringList {"+CPBR: 1, \"1\", 129, \"A\"", "+CME ERROR: 22"};
-    QTest::newRow("CMS verbose") << "AT+CMGR=7\r" << QByteArray("AT+CMGR=7\r\r\n+CMS ERROR: invalid memory index\r\n")
-                                 << QByteArray("AT+CMGR=7\r") << QStringList {"+CMS ERROR: invalid memory index"};
+        << E::Off << QByteArray() << "AT+CPBR=1,9\r" << QByteArray("\r\n+CPBR: 1, \"1\", 129, \"A\"\r\n+CME ERROR: 22\r\n")
+        << QByteArray("AT+CPBR=1,9\r") << QStringList {"+CPBR: 1, \"1\", 129, \"A\"", "+CME ERROR: 22"} << E::Off;
+    QTest::newRow("CMS verbose") << E::On << QByteArray() << "AT+CMGR=7\r"
+                                 << QByteArray("AT+CMGR=7\r\r\n+CMS ERROR: invalid memory index\r\n")
+                                 << QByteArray("AT+CMGR=7\r") << QStringList {"+CMS ERROR: invalid memory index"} << E::On;
+    QTest::newRow("information lines that start like errors are data")
+        << E::On << QByteArray() << "AT+CMEE?;+CMSS=3\r"
+        << QByteArray("AT+CMEE?;+CMSS=3\r\r\n+CMEE: 0\r\n+CMSS: 3\r\n\r\nOK\r\n") << QByteArray("AT+CMEE?;+CMSS=3\r")
+        << QStringList {"+CMEE: 0", "+CMSS: 3", "OK"} << E::On;
     QTest::newRow("command upper-cased, name kept")
-        << "at+cpbw=3,\"123\",129,\"Ann\"\r" << QByteArray("AT+CPBW=3,\"123\",129,\"Ann\"\r\r\nOK\r\n")
-        << QByteArray("AT+CPBW=3,\"123\",129,\"Ann\"\r") << QStringList {"OK"};
-    QTest::newRow("unsolicited line before the echo")
-        << "AT+CGMI\r" << QByteArray("\r\nRING\r\nAT+CGMI\r\r\n+CGMI: Tessaris\r\n\r\nOK\r\n") << QByteArray("AT+CGMI\r")
-        << QStringList {"RING", "+CGMI: Tessaris", "OK"};
+        << E::On << QByteArray() << "at+cpbw=3,\"123\",129,\"Ann\"\r"
+        << QByteArray("AT+CPBW=3,\"123\",129,\"Ann\"\r\r\nOK\r\n") << QByteArray("AT+CPBW=3,\"123\",129,\"Ann\"\r")
+        << QStringList {"OK"} << E::On;
+    QTest::newRow("unsolicited line before the echo is not the reply")
+        << E::On << QByteArray() << "AT+CGMI\r" << QByteArray("\r\nRING\r\nAT+CGMI\r\r\n+CGMI: Tessaris\r\n\r\nOK\r\n")
+        << QByteArray("AT+CGMI\r") << QStringList {"+CGMI: Tessaris", "OK"} << E::On;
     QTest::newRow("text after OK is not part of the reply")
-        << "AT\r" << QByteArray("AT\r\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n") << QByteArray("AT\r") << QStringList {"OK"};
+        << E::On << QByteArray() << "AT\r" << QByteArray("AT\r\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n") << QByteArray("AT\r")
+        << QStringList {"OK"} << E::On;
+
+    // What an earlier command's sender left behind never passes for a reply.
+    const QByteArray staleRows("\r\n+CPBR: 7, \"+8801711\", 145, \"Rahim Uddin\"\r\n\r\nOK\r\n");
+    QTest::newRow("stale reply ahead of the echo is dropped")
+        << E::On << QByteArray() << "AT+CGMI\r" << staleRows + "AT+CGMI\r\r\n+CGMI: Tessaris\r\n\r\nOK\r\n"
+        << QByteArray("AT+CGMI\r") << QStringList {"+CGMI: Tessaris", "OK"} << E::On;
+    QTest::newRow("stale reply while the echo is not yet known")
+        << E::Unknown << QByteArray() << "AT+CGMI\r" << staleRows + "AT+CGMI\r\r\n+CGMI: Tessaris\r\n\r\nOK\r\n"
+        << QByteArray("AT+CGMI\r") << QStringList {"+CGMI: Tessaris", "OK"} << E::On;
+    QTest::newRow("stale input is drained before a phone without echo is asked")
+        << E::Off << staleRows << "AT+CGMI\r" << QByteArray("\r\n+CGMI: Tessaris\r\n\r\nOK\r\n")
+        << QByteArray("AT+CGMI\r") << QStringList {"+CGMI: Tessaris", "OK"} << E::Off;
+    QTest::newRow("stale input is drained before the first command")
+        << E::Unknown << staleRows << "AT+CGMI\r" << QByteArray("\r\n+CGMI: Tessaris\r\n\r\nOK\r\n")
+        << QByteArray("AT+CGMI\r") << QStringList {"+CGMI: Tessaris", "OK"} << E::Off;
+    QTest::newRow("a reply without the echo that was due is not believed")
+        << E::On << QByteArray() << "AT+CGMI\r" << QByteArray("\r\n+CGMI: Tessaris\r\n\r\nOK\r\n") << QByteArray("AT+CGMI\r")
+        << QStringList {"ERROR:NO ECHO"} << E::Unknown;
 }
 
 void TestEComPort::exchange()
 {
+    QFETCH(EComPort::Echo, echo);
+    QFETCH(QByteArray, stale);
     QFETCH(QString, command);
     QFETCH(QByteArray, phone);
-    QFETCH(QByteArray, sent);
-    QFETCH(QStringList, reply);
     PtyPeer peer(3);
     std::unique_ptr<EComPort> port = EComPort::open(3);
-    // The phone's bytes wait in the line until the exchange reads them.
-    peer.send(phone);
-    QCOMPARE(port->exchange(command), reply);
-    QCOMPARE(peer.received(), sent);
+    port->setEcho(echo);
+    if (!stale.isEmpty()) {
+        peer.send(stale);
+        QTest::qWait(20);
+    }
+    Answerer answerer(peer, phone);
+    QTEST(port->exchange(command), "reply");
+    QTEST(answerer.sent(), "sent");
+    QTEST(port->echo(), "learnt");
+}
+
+void TestEComPort::countedBodies_data()
+{
+    QTest::addColumn<QByteArray>("phone");
+    QTest::addColumn<QStringList>("reply");
+
+    const QByteArray echo("AT+CMGL=\"ALL\"\r");
+    const QString header = QStringLiteral("+CMGL: 1,\"REC READ\",\"123\",,\"24/05/01,12:00:00+24\",129,%1");
+    QTest::newRow("a body that reads OK")
+        << echo + "\r\n" + header.arg(2).toLatin1() + "\r\nOK\r\n\r\nOK\r\n" << QStringList {header.arg(2), "OK", "OK"};
+    QTest::newRow("a body with a blank line and CR LF inside")
+        << echo + "\r\n" + header.arg(11).toLatin1() + "\r\nHi\r\n\r\nERROR\r\n\r\nOK\r\n"
+        << QStringList {header.arg(11), "Hi\r\n\r\nERROR", "OK"};
+    QTest::newRow("unsolicited code between header and body")
+        << echo + "\r\n" + header.arg(2).toLatin1() + "\r\n\r\n+CPIN: READY\r\nOK\r\n\r\nOK\r\n"
+        << QStringList {header.arg(2), "OK", "OK"};
+    QTest::newRow("a body that starts with a blank line")
+        << echo + "\r\n" + header.arg(4).toLatin1() + "\r\n\r\nHi\r\n\r\nOK\r\n" << QStringList {header.arg(4), "\r\nHi", "OK"};
+    QTest::newRow("a count short of the line takes the line")
+        << echo + "\r\n" + header.arg(1).toLatin1() + "\r\nHello\r\n\r\nOK\r\n" << QStringList {header.arg(1), "Hello", "OK"};
+}
+
+void TestEComPort::countedBodies()
+{
+    QFETCH(QByteArray, phone);
+    PtyPeer peer(3);
+    std::unique_ptr<EComPort> port = EComPort::open(3);
+    port->setEcho(EComPort::Echo::On);
+    Answerer answerer(peer, phone);
+    QString command = QStringLiteral("AT+CMGL=\"ALL\"\r");
+    const EComPort::BodyLength length = [](const QString& line) {
+        return line.startsWith(QLatin1String("+CMGL:")) ? line.section(QLatin1Char(','), -1).toInt() : -1;
+    };
+    QTEST(port->exchange(command, length), "reply");
+    answerer.sent();
 }
 
 void TestEComPort::writeFailureReadsNothing()
@@ -185,11 +290,13 @@ void TestEComPort::silentPhoneTimesOut()
 {
     PtyPeer peer(3);
     std::unique_ptr<EComPort> port = EComPort::open(3);
-    peer.send("AT+CGMI\r\r\n+CGMI: Tess");
+    port->setEcho(EComPort::Echo::On);
+    Answerer answerer(peer, "AT+CGMI\r\r\n+CGMI: Tess");
     QString command = QStringLiteral("AT+CGMI\r");
     QElapsedTimer clock;
     clock.start();
     const QStringList reply = port->exchange(command);
+    answerer.sent();
     QCOMPARE(reply, QStringList {"ERROR:TIMEOUT"});
     QCOMPARE(port->lineError(), EComPort::LineError::TimedOut);
     QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
@@ -222,7 +329,8 @@ void TestEComPort::unpluggedPhoneFails()
     PtyPeer peer(3);
     std::unique_ptr<EComPort> port = EComPort::open(3);
     EComPort::setReplyTimeout(5000);
-    peer.send("AT+CPBR=1,250\r\r\n+CPBR: 1, \"1\", 129, \"A\"\r\n");
+    port->setEcho(EComPort::Echo::On);
+    Answerer answerer(peer, "AT+CPBR=1,250\r\r\n+CPBR: 1, \"1\", 129, \"A\"\r\n");
     std::thread unplug([&peer] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         peer.hangUp();
@@ -232,6 +340,7 @@ void TestEComPort::unpluggedPhoneFails()
     clock.start();
     const QStringList reply = port->exchange(command);
     unplug.join();
+    answerer.sent();
     QCOMPARE(reply.last(), QStringLiteral("ERROR:READ ERROR"));
     QCOMPARE(port->lineError(), EComPort::LineError::PortFailed);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));

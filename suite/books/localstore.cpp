@@ -1,0 +1,67 @@
+#include "localstore.h"
+
+#include "booklog.h"
+#include "localdatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+bool LocalStore::run(QSqlQuery& query, const QString& statement, const QVariantList& values)
+{
+    // SQLite reports a missing table or a damaged file when the statement is
+    // prepared, not when it runs.
+    bool ok = query.prepare(statement);
+    if (ok) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (ok)
+        return true;
+    const QSqlError error = query.lastError();
+    qCDebug(lcBooks).noquote() << error.text() << "in" << statement;
+    if (!isDuplicateRow(error))
+        fail(failureReason(error));
+    return false;
+}
+
+bool LocalStore::start()
+{
+    if (!m_inBatch)
+        m_failure.clear();
+    return m_failure.isEmpty();
+}
+
+void LocalStore::beginBatch()
+{
+    m_failure.clear();
+    m_inBatch = true;
+    QSqlDatabase db = bookDatabase();
+    m_transactionOpen = db.transaction();
+    if (!m_transactionOpen)
+        fail(failureReason(db.lastError()));
+}
+
+bool LocalStore::endBatch()
+{
+    m_inBatch = false;
+    if (!m_transactionOpen)
+        return false;
+    m_transactionOpen = false;
+    if (!m_failure.isEmpty()) {
+        bookDatabase().rollback();
+        return false;
+    }
+    QString reason;
+    if (commitOrRollBack(&reason))
+        return true;
+    fail(reason);
+    return false;
+}
+
+void LocalStore::fail(const QString& reason)
+{
+    // The first failure is the cause; what fails after it only follows.
+    if (m_failure.isEmpty())
+        m_failure = reason.isEmpty() ? QStringLiteral("the database refused the change") : reason;
+}
