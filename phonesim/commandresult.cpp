@@ -15,6 +15,8 @@ const char* meErrorText(int code)
         return "memory full";
     case MeError::InvalidIndex:
         return "invalid index";
+    case MeError::NotFound:
+        return "not found";
     case MeError::TextTooLong:
         return "text string too long";
     case MeError::InvalidTextChars:

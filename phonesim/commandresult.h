@@ -11,6 +11,7 @@ constexpr int OperationNotAllowed = 3;
 constexpr int OperationNotSupported = 4;
 constexpr int MemoryFull = 20;
 constexpr int InvalidIndex = 21;
+constexpr int NotFound = 22;
 constexpr int TextTooLong = 24;
 constexpr int InvalidTextChars = 25;
 constexpr int DialStringTooLong = 26;

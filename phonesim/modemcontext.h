@@ -60,6 +60,7 @@ struct ModemContext {
     SessionSettings settings;
     SessionSettings profile; // what ATZ goes back to
     bool dataConnection = false;
+    bool notFoundOnEmptyRead = false; // +CPBR of nothing but empty slots fails
     bool changed = false; // the phone state needs saving
 
     QByteArray encode(const QString& text) const { return Charset::encode(text, settings.charset); }

@@ -32,6 +32,13 @@ ModemEngine::ModemEngine(PhoneState& state, Layout layout, const TextDialect& di
     , m_faults(faults)
 {
     m_context->settings.echo = echo;
+    if (faults.notFoundOnEmptyRead) {
+        m_context->notFoundOnEmptyRead = true;
+        // Such phones report errors by number from power-on, so a client that
+        // never sends +CMEE still sees "+CME ERROR: 22" rather than "ERROR".
+        m_context->factory.cmee = 1;
+        m_context->settings.cmee = 1;
+    }
     m_context->profile = m_context->settings;
     m_interpreter = std::make_unique<CommandInterpreter>(*m_context, faults.errorOn);
     m_clock.start();

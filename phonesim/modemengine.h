@@ -18,6 +18,9 @@ struct Faults {
     QList<QByteArray> errorOn;
     QList<QByteArray> urcInside; // sent after the first information line of a reply
     QList<QByteArray> urcAfter;  // sent after every final result code
+    // Reading only empty phone book slots fails with "not found", as on many
+    // phones, instead of answering a bare OK.
+    bool notFoundOnEmptyRead = false;
 };
 
 // The serial side of the phone: turns the bytes a client sends, however they

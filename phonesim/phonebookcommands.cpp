@@ -91,6 +91,8 @@ CommandResult PhonebookCommands::read(const AtCommand& c)
     CommandResult result;
     for (auto it = b.entries.lowerBound(*first); it != b.entries.end() && it.key() <= *last; ++it)
         result.lines.append(row(*it, "+CPBR: ", m_context.separator()));
+    if (result.lines.isEmpty() && m_context.notFoundOnEmptyRead)
+        return CommandResult::cme(MeError::NotFound);
     return result;
 }
 

@@ -47,11 +47,18 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     const QCommandLineOption urcAfter(QStringLiteral("urc-after"),
                                       QStringLiteral("Put TEXT after each final result code."),
                                       QStringLiteral("TEXT"));
+    const QCommandLineOption ringEvery(QStringLiteral("ring-every"),
+                                       QStringLiteral("Send RING every MS, whatever else the phone is doing."),
+                                       QStringLiteral("MS"));
+    const QCommandLineOption notFoundEmpty(QStringLiteral("not-found-empty"),
+                                           QStringLiteral("Answer a read of empty phone book slots with +CME ERROR: 22 "
+                                                          "(and start with +CMEE=1)."));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Log received command lines to FILE ('-': stderr)."),
                                  QStringLiteral("FILE"));
     parser.addOptions({help, demo, state, port, name, noEcho, compact, charsets, plainNumbers, octetLengths,
-                       lineRate, latency, stopAfter, hangupAfter, errorOn, urcInside, urcAfter, log});
+                       lineRate, latency, stopAfter, hangupAfter, errorOn, urcInside, urcAfter, ringEvery,
+                       notFoundEmpty, log});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -117,6 +124,8 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     o.faults.errorOn = bytes(errorOn);
     o.faults.urcInside = bytes(urcInside);
     o.faults.urcAfter = bytes(urcAfter);
+    o.faults.notFoundOnEmptyRead = parser.isSet(notFoundEmpty);
+    o.ringEveryMs = number(ringEvery, 0, 1);
     o.logPath = parser.value(log);
     if (!numbersOk)
         return std::nullopt;

@@ -20,6 +20,7 @@ struct SimOptions {
     TextDialect dialect;
     int lineRate = 0;
     int latencyMs = 0;
+    int ringEveryMs = 0; // 0: no incoming call
     Faults faults;
     QString logPath; // "-" for stderr
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace tessaris::phonesim {
 
@@ -25,6 +26,7 @@ constexpr int hangUpGraceMs = 2000;
 constexpr int hangUpPollMs = 20;
 // Bytes just written take a moment to show on the client's side.
 constexpr int hangUpSettleMs = 50;
+const QByteArray ringText = QByteArrayLiteral("\r\nRING\r\n");
 
 QByteArray printable(const QByteArray& line)
 {
@@ -47,6 +49,8 @@ Simulator::Simulator(const SimOptions& options, QObject* parent)
 {
     m_hangUpTimer.setInterval(hangUpPollMs);
     connect(&m_hangUpTimer, &QTimer::timeout, this, &Simulator::checkHangUp);
+    m_ringTimer.setInterval(options.ringEveryMs);
+    connect(&m_ringTimer, &QTimer::timeout, this, &Simulator::ring);
 }
 
 Simulator::~Simulator() = default;
@@ -81,7 +85,13 @@ bool Simulator::start(QString* error)
     connect(m_engine, &ModemEngine::stateChanged, this, &Simulator::saveState);
     connect(m_engine, &ModemEngine::hangUpRequested, this, &Simulator::requestHangUp);
     connect(m_pacer, &OutputPacer::drained, this, &Simulator::outputDrained);
-    return claimPortNumber(error);
+    if (!claimPortNumber(error))
+        return false;
+    // The call comes in whatever the engine is doing, silent or not, so the
+    // rings bypass it.
+    if (m_options.ringEveryMs > 0)
+        m_ringTimer.start();
+    return true;
 }
 
 bool Simulator::loadState(QString* error)
@@ -176,13 +186,29 @@ void Simulator::reply(const QByteArray& bytes)
 
 void Simulator::requestHangUp()
 {
+    // More rings would keep the client from ever having read everything.
+    m_ringTimer.stop();
+    m_ringWaiting = false;
     m_hangUpPending = true;
     if (m_pacer->isIdle())
         beginHangUp();
 }
 
+void Simulator::ring()
+{
+    // Only between whole outputs, never inside an answer still trickling out;
+    // a ring due meanwhile follows it, and at most one waits, as a slow line
+    // would not make the caller ring faster.
+    if (m_pacer->isIdle())
+        m_pacer->send(ringText, 0);
+    else
+        m_ringWaiting = true;
+}
+
 void Simulator::outputDrained()
 {
+    if (std::exchange(m_ringWaiting, false))
+        m_pacer->send(ringText, 0);
     if (m_hangUpPending)
         beginHangUp();
 }
@@ -210,6 +236,7 @@ void Simulator::shutDown()
     if (m_finished)
         return;
     m_finished = true;
+    m_ringTimer.stop();
     if (m_port)
         m_port->close();
     if (m_portNumber > 0)

@@ -45,6 +45,7 @@ private:
     void echo(const QByteArray& bytes);
     void reply(const QByteArray& bytes);
     void requestHangUp();
+    void ring();
     void outputDrained();
     void beginHangUp();
     void checkHangUp();
@@ -60,6 +61,8 @@ private:
     bool m_hangUpPending = false;
     QTimer m_hangUpTimer;
     QElapsedTimer m_hangUpClock;
+    QTimer m_ringTimer;
+    bool m_ringWaiting = false;
     bool m_finished = false;
 };
 

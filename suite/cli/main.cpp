@@ -1,5 +1,6 @@
 #include "bookcommands.h"
 #include "cliargs.h"
+#include "ephone.h"
 #include "filecommands.h"
 #include "phonecommands.h"
 
@@ -31,6 +32,9 @@ void printUsage(QTextStream& err, const QList<CliCommand>& commands)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // One command reads only what it was asked for: the background read of
+    // the phone's book would hold the program at exit for no one.
+    EPhone::setStartupCaching(false);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList words = app.arguments().mid(1);

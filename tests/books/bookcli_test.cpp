@@ -1,3 +1,4 @@
+#include "ecellphonebook.h"
 #include "ephone.h"
 #include "phonesimprocess.h"
 #include "simphone.h"
@@ -70,6 +71,9 @@ private slots:
     void listsTheDemoPhone();
     void contactRoundTrip();
     void messageRoundTrip();
+    void banglaThroughTheFrontEnd();
+    void killedCommandLeavesNoStaleReply();
+    void twoProgramsAddInTurn();
     void failuresExitNonZero_data();
     void failuresExitNonZero();
 };
@@ -142,6 +146,70 @@ void BookCliTest::messageRoundTrip()
     const QJsonArray sent = sim.state()["sent"].toArray();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0)["text"].toString(), "STOP");
+}
+
+void BookCliTest::banglaThroughTheFrontEnd()
+{
+    SimPhone sim(SimState {});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QString name = QStringLiteral("রহিম");
+    const QString text = QStringLiteral("আমি আসছি, অপেক্ষা করো।");
+
+    const Run added = tessaris(sim, {"contacts", "add", "--book", "SIM", "--name", name, "--number", "01711000000"});
+    QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+    QCOMPARE(tessaris(sim, {"contacts", "list", "--book", "SIM"}).out, QStringList {"1\t" + name + "\t01711000000\t129"});
+
+    QCOMPARE(tessaris(sim, {"messages", "store", "--to", "01711000000", "--text", text, "--status", "4"}).exitCode, 0);
+    QCOMPARE(tessaris(sim, {"messages", "list"}).out, QStringList {"1\tSTO UNSENT\t01711000000\t\t" + text});
+    QCOMPARE(tessaris(sim, {"sms", "send", "--to", "01711000000", "--text", text}).exitCode, 0);
+    QCOMPARE(sim.state()["sent"].toArray().at(0)["text"].toString(), text);
+}
+
+// A phone goes on sending the reply to a command whose sender has gone; the
+// next program must not take those lines for its own answers.
+void BookCliTest::killedCommandLeavesNoStaleReply()
+{
+    SimPhone sim({"--line-rate", "600"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    QProcess listing;
+    listing.start(QStringLiteral(TESSARIS_CLI_PATH),
+                  {"contacts", "list", "--book", "SIM", "--port", QString::number(sim.portNumber())});
+    QVERIFY(listing.waitForStarted());
+    QTest::qWait(1500);
+    listing.kill();
+    QVERIFY(listing.waitForFinished(5000));
+
+    const Run identity = tessaris(sim, {"identify"});
+    QVERIFY2(identity.exitCode == 0, qPrintable(identity.err));
+    QCOMPARE(identity.out.value(0), QStringLiteral("Manufacturer\tTessaris"));
+    QVERIFY2(!identity.out.value(1).contains("AT"), qPrintable(identity.out.join(" | ")));
+    const Run mode = tessaris(sim, {"at", "+CMEE?"});
+    QCOMPARE(mode.exitCode, 0);
+    QCOMPARE(mode.out.filter("+CPBR").size(), 0);
+    QCOMPARE(mode.out.filter("+CMEE:").size(), 1);
+}
+
+// Each program adds from a book it read before the other's add: the slot
+// its cache shows free is taken on the phone by then.
+void BookCliTest::twoProgramsAddInTurn()
+{
+    SimPhone sim(SimState {});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->simPhoneBook();
+    QVERIFY(book->entries().isEmpty());
+    QStringList expected;
+    for (int round = 1; round <= 3; ++round) {
+        const QString theirs = QStringLiteral("Other %1").arg(round);
+        const Run other = tessaris(sim, {"contacts", "add", "--book", "SIM", "--name", theirs, "--number", "111"});
+        QVERIFY2(other.exitCode == 0, qPrintable(other.err));
+        PhoneEntry mine(QStringLiteral("Mine %1").arg(round), QStringLiteral("222"));
+        QVERIFY(book->addEntry(mine) != -1);
+        expected << theirs << mine.name;
+    }
+    QStringList stored;
+    for (const QJsonValue& v : sim.contacts("SM"))
+        stored.append(v.toObject()["name"].toString());
+    QCOMPARE(stored, expected);
 }
 
 void BookCliTest::failuresExitNonZero_data()

@@ -218,6 +218,7 @@ void LifecycleTest::badOptions_data()
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
     QTest::newRow("port not a number") << QStringList{QStringLiteral("--port"), QStringLiteral("x")};
     QTest::newRow("negative rate") << QStringList{QStringLiteral("--line-rate"), QStringLiteral("-1")};
+    QTest::newRow("ring interval zero") << QStringList{QStringLiteral("--ring-every"), QStringLiteral("0")};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("demo")};
     QTest::newRow("unknown character set") << QStringList{QStringLiteral("--charsets"), QStringLiteral("IRA,KOI8-R")};
     QTest::newRow("empty character set list") << QStringList{QStringLiteral("--charsets"), QString()};
