@@ -65,6 +65,8 @@ private slots:
     void wholeBookRead();
     void readEntry();
     void insertTakesLowestFreeSlot();
+    void insertNeverOverwritesWhatAnotherProgramAdded();
+    void emptyBookAnsweredNotFound();
     void insertIntoFullBookSendsNothing();
     void phoneErrorLeavesTheCache();
     void unreadableBookIsNotWrittenBlind();
@@ -166,6 +168,47 @@ void CellPhoneBookTest::insertTakesLowestFreeSlot()
         + QStringList {"3|First|111|129", "4|Contact 4|555004|129", "5|Second|222|129"};
     QCOMPARE(described(sim.contacts("ME")), expected);
     QCOMPARE(book->entry(5).name, "Second");
+}
+
+// The cache says slot 3 is free; another program filled it since the book
+// was read.
+void CellPhoneBookTest::insertNeverOverwritesWhatAnotherProgramAdded()
+{
+    SimState state;
+    state.sim = contactsAt({1, 2});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    EPhoneBook* book = phone->simPhoneBook();
+    QCOMPARE(book->entries().size(), 2);
+    const QList<QStringList> other = phone->commandsInTurn(
+        {"+CSCS=\"IRA\"", "+CPBS=\"SM\"", "+CPBW=3,\"333\",129,\"Other\"", "+CPBW=5,\"555\",129,\"Later\""});
+    QCOMPARE(other.last().last(), QStringLiteral("OK"));
+
+    PhoneEntry mine("Mine", "444");
+    QCOMPARE(book->addEntry(mine), 4);
+    const QStringList onPhone = described(contactsAt({1, 2}))
+        + QStringList {"3|Other|333|129", "4|Mine|444|129", "5|Later|555|129"};
+    QCOMPARE(described(sim.contacts("SM")), onPhone);
+    // The cache was read again, so the next add does not try slot 5 either.
+    QCOMPARE(described(book->entries()).mid(2),
+             (QStringList {"3|Other|333|129", "4|Mine|444|129", "5|Later|555|129"}));
+    PhoneEntry next("Next", "666");
+    QCOMPARE(book->addEntry(next), 6);
+}
+
+// Many phones answer the read of an empty range with "not found".
+void CellPhoneBookTest::emptyBookAnsweredNotFound()
+{
+    SimPhone sim(SimState(), {"--not-found-empty"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->simPhoneBook();
+    QVERIFY(book->entries().isEmpty());
+    QVERIFY(book->loaded());
+    QVERIFY(!book->entry(7).book);
+    PhoneEntry first("First", "111");
+    QCOMPARE(book->addEntry(first), 1);
+    QCOMPARE(described(sim.contacts("SM")), QStringList {"1|First|111|129"});
 }
 
 void CellPhoneBookTest::insertIntoFullBookSendsNothing()
