@@ -208,6 +208,10 @@ void ModemEngine::deliver(const CommandInterpreter::LineReply& reply)
         m_text.clear();
         m_textAfterCr = false;
         emit replied(out + "\r\n> ");
+        // The prompt answers the line; a phone that stops there takes the
+        // text and never says what became of it.
+        if (m_faults.stopAfter > 0 && m_lines >= m_faults.stopAfter)
+            m_mode = Mode::Silent;
         return;
     }
     out += "\r\n" + reply.final.finalText(m_context->settings.cmee) + "\r\n";

@@ -27,6 +27,7 @@ Prompt awaitPrompt(EComPort& port, const QString& commandLine, const QDeadlineTi
 {
     const QString echo = QString::fromLatin1(commandLine.toLatin1());
     QString arrived;
+    // Only what is not an unsolicited code counts as the phone answering.
     QDeadlineTimer silence(EComPort::replyTimeout());
     for (;;) {
         if (ceiling.hasExpired())
@@ -40,17 +41,20 @@ Prompt awaitPrompt(EComPort& port, const QString& commandLine, const QDeadlineTi
             QThread::msleep(promptPollMs);
             continue;
         }
-        silence.setRemainingTime(EComPort::replyTimeout());
         arrived += chunk;
         const QStringList pieces = arrived.split(lineBreak);
         for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
-            if (pieces.at(i) == echo)
+            if (!*echoed && pieces.at(i).endsWith(echo)) {
                 *echoed = true;
-            else if (At::isFinalResult(pieces.at(i)))
+                silence.setRemainingTime(EComPort::replyTimeout());
+            } else if (At::isFinalResult(pieces.at(i))) {
                 return Prompt::Refused;
+            }
         }
         if (pieces.last().startsWith(QLatin1Char('>')))
             return Prompt::Given;
+        if (silence.hasExpired())
+            return Prompt::Lost;
     }
 }
 
@@ -96,9 +100,13 @@ Outcome run(EPhone* phone, const QStringList& setup, const QString& commandLine,
     // A text such as "OK" or "ERROR" comes back as its echo first and must not
     // pass for the phone's answer.
     QStringList echo = echoed ? echoLines(text) : QStringList();
+    QDeadlineTimer progress(EComPort::replyTimeout());
     for (;;) {
         const QString line = port->readLine();
-        if (line.isNull() || ceiling.hasExpired()) {
+        const bool ringing = !line.isNull() && Unsolicited::isUnsolicited(line);
+        if (!ringing)
+            progress.setRemainingTime(EComPort::replyTimeout());
+        if (line.isNull() || ceiling.hasExpired() || (ringing && progress.hasExpired())) {
             qCDebug(lcBooks).noquote() << "No final answer to" << At::spelled(commandLine);
             // Whatever the phone is still doing with the text, it is dropped.
             port->write(QString(QChar(27)));

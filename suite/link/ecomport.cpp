@@ -313,6 +313,9 @@ QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
     bool afterFinal = false;
     QStringList reply;
     const QDeadlineTimer ceiling(replyCeilingMs.load());
+    // Unsolicited codes keep the line busy but answer nothing: a phone that
+    // rings every two seconds and says nothing else has fallen silent.
+    QDeadlineTimer progress(replyTimeoutMs.load());
     for (;;) {
         const QString line = afterFinal ? readLineWithin(echoLagMs) : readLine();
         if (line.isNull()) {
@@ -332,6 +335,15 @@ QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
                 m_echo = Echo::Unknown;
             reply.append(failureLine());
             return reply;
+        }
+        if (Unsolicited::isUnsolicited(line)) {
+            if (progress.hasExpired()) {
+                qCDebug(lcLink) << "nothing but unsolicited codes from COM" << m_portNumber << "within the reply time-out";
+                reply.append(At::timeoutLine);
+                return reply;
+            }
+        } else {
+            progress.setRemainingTime(replyTimeoutMs.load());
         }
         if (ceiling.hasExpired()) {
             reply.append(At::timeoutLine);

@@ -90,6 +90,8 @@ private slots:
     void silentPhoneEndsTheDialogue_data();
     void silentPhoneEndsTheDialogue();
     void latePromptTakesNoCommandAsText();
+    void ringingPhoneEndsTheDialogue_data();
+    void ringingPhoneEndsTheDialogue();
 };
 
 void CellMessageBookTest::initTestCase()
@@ -381,6 +383,40 @@ void CellMessageBookTest::latePromptTakesNoCommandAsText()
     QTest::qWait(1000);
     QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("OK"));
     QVERIFY(sim.state()["sent"].toArray().isEmpty());
+}
+
+void CellMessageBookTest::ringingPhoneEndsTheDialogue_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // Making the phone takes eight command lines, the send's set-up three
+    // more; the twelfth is the send itself.
+    QTest::newRow("rings instead of the prompt") << QStringList {"--stop-after", "11"};
+    QTest::newRow("rings instead of the answer after the text") << QStringList {"--stop-after", "12"};
+}
+
+// A phone that rings every moment keeps every silence short: only the
+// dialogue's ceiling ends it.
+void CellMessageBookTest::ringingPhoneEndsTheDialogue()
+{
+    QFETCH(QStringList, options);
+    SimPhone sim(SimState(), options + QStringList {"--ring-every", "200"});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    const int usual = EComPort::replyCeiling();
+    EComPort::setReplyCeiling(1500);
+    QElapsedTimer clock;
+    clock.start();
+    const bool sent = phone->sendSms("123", "hi");
+    const qint64 took = clock.elapsed();
+    EComPort::setReplyCeiling(usual);
+
+    QVERIFY(!sent);
+    QVERIFY2(took >= 1400 && took < 4000, qPrintable(QString::number(took)));
+    QVERIFY(sim.log().contains(QStringLiteral("AT+CMGS=\"003100320033\"")));
+    // Rings alone are no answer either, ceiling or not.
+    clock.restart();
+    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("ERROR:TIMEOUT"));
+    QCOMPARE_LT(clock.elapsed(), EComPort::replyTimeout() + 1500);
 }
 
 QTEST_GUILESS_MAIN(CellMessageBookTest)
