@@ -30,16 +30,6 @@ bool endsHeaderBody(const QString& line)
     return line.startsWith(QLatin1String("+CMG")) || line == QLatin1String("OK");
 }
 
-bool isHexLine(const QString& line)
-{
-    for (const QChar c : line) {
-        if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-            && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
-            return false;
-    }
-    return !line.isEmpty();
-}
-
 void dropped(const QString& line)
 {
     qCDebug(lcBooks).noquote() << "Dropped a line that is no part of a message:" << line;
@@ -55,7 +45,7 @@ QString takeBody(const QStringList& lines, qsizetype& i, Bodies bodies, const QS
         return i < lines.size() ? lines.at(i++) : QString();
     if (bodies != Bodies::Lines) {
         for (; i < lines.size() && !endsHeaderBody(lines.at(i)); ++i) {
-            if (isHexLine(lines.at(i)))
+            if (PhoneCharset::isHexDigits(lines.at(i)))
                 return lines.at(i++);
             dropped(lines.at(i));
         }

@@ -136,6 +136,16 @@ bool isDialString(const QString& number)
     return dial.match(number).hasMatch();
 }
 
+bool isHexDigits(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+            && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
 bool isHexNumber(const QString& wire)
 {
     if (wire.isEmpty())

@@ -49,6 +49,8 @@ QString decode(const QString& wire, TextSet set);
 QString decodeNumber(const QString& wire, TextSet set);
 bool isHexNumber(const QString& wire);
 bool isDialString(const QString& number);
+// Nothing but hex digits, and at least one.
+bool isHexDigits(const QString& text);
 
 QString toUcs2Hex(const QString& text);
 std::optional<QString> fromUcs2Hex(const QString& hex);

@@ -10,16 +10,6 @@ namespace {
 constexpr int septetLimit = 160;
 constexpr int ucs2Limit = 70;
 
-bool isHex(const QString& text)
-{
-    for (const QChar c : text) {
-        if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-            && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 // 23.038: the general coding groups (bits 7-6 clear) and group 1110 carry
 // the alphabet in bits 3-2; 10 is UCS2, 01 is 8-bit data.
 int alphabetOf(int dataCoding)
@@ -79,7 +69,7 @@ QString decodeBody(const QString& body, TextSet set, int dataCoding, int length)
 {
     if (set == TextSet::Ucs2)
         return PhoneCharset::fromUcs2Hex(body).value_or(body);
-    if (!isHex(body))
+    if (!PhoneCharset::isHexDigits(body))
         return PhoneCharset::decode(body, set);
     const int alphabet = dataCoding >= 0 ? alphabetOf(dataCoding) : -1;
     if (alphabet == 2 || (alphabet < 0 && length > 0 && (body.size() == 4 * length || body.size() == 2 * length)))

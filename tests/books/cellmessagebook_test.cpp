@@ -1,4 +1,5 @@
 #include "ecellmessagebook.h"
+#include "described.h"
 #include "ecomport.h"
 #include "ephone.h"
 #include "messagereplies.h"
@@ -11,20 +12,6 @@
 #include <QTest>
 
 namespace {
-
-QString described(const MessageEntry& m)
-{
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(QString::number(m.position), MessageReplies::statusWord(m.type), m.number, m.time, m.text);
-}
-
-QStringList described(const QList<MessageEntry>& messages)
-{
-    QStringList list;
-    for (const MessageEntry& m : messages)
-        list.append(described(m));
-    return list;
-}
 
 QStringList described(const QJsonArray& rows)
 {

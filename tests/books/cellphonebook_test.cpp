@@ -1,4 +1,5 @@
 #include "ecellphonebook.h"
+#include "described.h"
 #include "ecomport.h"
 #include "ephone.h"
 #include "phonecharset.h"
@@ -11,19 +12,6 @@
 #include <thread>
 
 namespace {
-
-QString described(const PhoneEntry& e)
-{
-    return QStringLiteral("%1|%2|%3|%4").arg(QString::number(e.position), e.name, e.number, QString::number(e.type));
-}
-
-QStringList described(const QList<PhoneEntry>& entries)
-{
-    QStringList list;
-    for (const PhoneEntry& e : entries)
-        list.append(described(e));
-    return list;
-}
 
 QStringList described(const QJsonArray& rows)
 {

@@ -1,3 +1,4 @@
+#include "described.h"
 #include "ecellmessagebook.h"
 #include "ecellphonebook.h"
 #include "ephone.h"
@@ -23,20 +24,6 @@ const QStringList ucs2Phone {};
 const QStringList latin1Phone {"--charsets", "8859-1,IRA,GSM"};
 const QStringList iraPhone {"--charsets", "IRA,GSM"};
 const QStringList gsmPhone {"--charsets", "GSM"};
-
-QString described(const MessageEntry& m)
-{
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(QString::number(m.position), MessageReplies::statusWord(m.type), m.number, m.time, m.text);
-}
-
-QStringList described(const QList<MessageEntry>& messages)
-{
-    QStringList list;
-    for (const MessageEntry& m : messages)
-        list.append(described(m));
-    return list;
-}
 
 QStringList names(const QJsonArray& rows)
 {
