@@ -32,6 +32,8 @@ ModemEngine::ModemEngine(PhoneState& state, Layout layout, const TextDialect& di
     , m_faults(faults)
 {
     m_context->settings.echo = echo;
+    if (faults.stopAfter == 0)
+        m_mode = Mode::Silent;
     if (faults.notFoundOnEmptyRead) {
         m_context->notFoundOnEmptyRead = true;
         // Such phones report errors by number from power-on, so a client that
@@ -210,7 +212,7 @@ void ModemEngine::deliver(const CommandInterpreter::LineReply& reply)
         emit replied(out + "\r\n> ");
         // The prompt answers the line; a phone that stops there takes the
         // text and never says what became of it.
-        if (m_faults.stopAfter > 0 && m_lines >= m_faults.stopAfter)
+        if (m_faults.stopAfter >= 0 && m_lines >= m_faults.stopAfter)
             m_mode = Mode::Silent;
         return;
     }
@@ -230,7 +232,7 @@ void ModemEngine::deliver(const CommandInterpreter::LineReply& reply)
     if (m_faults.hangupAfter > 0 && m_lines >= m_faults.hangupAfter) {
         m_mode = Mode::Gone;
         emit hangUpRequested();
-    } else if (m_faults.stopAfter > 0 && m_lines >= m_faults.stopAfter) {
+    } else if (m_faults.stopAfter >= 0 && m_lines >= m_faults.stopAfter) {
         m_mode = Mode::Silent;
     }
 }

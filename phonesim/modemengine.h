@@ -13,7 +13,7 @@ namespace tessaris::phonesim {
 
 // Ways the phone can be told to misbehave, for testing how clients cope.
 struct Faults {
-    int stopAfter = 0;   // after this many command lines, answer nothing more
+    int stopAfter = -1;  // after this many command lines (0: from the start), answer nothing more
     int hangupAfter = 0; // after answering this many, drop off the line
     QList<QByteArray> errorOn;
     QList<QByteArray> urcInside; // sent after the first information line of a reply

@@ -34,7 +34,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     const QCommandLineOption latency(QStringLiteral("latency"), QStringLiteral("Wait MS before each answer."),
                                      QStringLiteral("MS"));
     const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
-                                       QStringLiteral("Go silent after N command lines."), QStringLiteral("N"));
+                                       QStringLiteral("Go silent after N command lines (0: never answer)."), QStringLiteral("N"));
     const QCommandLineOption hangupAfter(QStringLiteral("hangup-after"),
                                          QStringLiteral("Hang up after answering N command lines."),
                                          QStringLiteral("N"));
@@ -119,7 +119,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList& arguments, QStrin
     }
     o.lineRate = number(lineRate, 0, 0);
     o.latencyMs = number(latency, 0, 0);
-    o.faults.stopAfter = number(stopAfter, 0, 1);
+    o.faults.stopAfter = number(stopAfter, -1, 0);
     o.faults.hangupAfter = number(hangupAfter, 0, 1);
     o.faults.errorOn = bytes(errorOn);
     o.faults.urcInside = bytes(urcInside);

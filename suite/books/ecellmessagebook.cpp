@@ -28,7 +28,7 @@ QString described(const MessageEntry& m)
 } // namespace
 
 ECellMessageBook::ECellMessageBook(EPhone* phone)
-    : EMessageBook(phone->name(), QStringLiteral("All")),
+    : EMessageBook(EPhone::brand(), QStringLiteral("All")),
       m_phone(phone),
       m_selectCommand(QStringLiteral("+CPMS=\"MT\",\"MT\",\"MT\";+CMGF=1"))
 {

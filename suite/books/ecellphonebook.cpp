@@ -52,11 +52,10 @@ bool notFound(const QStringList& reply)
 } // namespace
 
 ECellPhoneBook::ECellPhoneBook(int kind, EPhone* phone)
-    : EPhoneBook(phone->name(), bookNameOf(kind)),
+    : EPhoneBook(EPhone::brand(), bookNameOf(kind)),
       m_phone(phone),
       m_selectCommand(QStringLiteral("+CPBS=\"%1\"").arg(storageName(kind)))
 {
-    readCapacity();
 }
 
 ECellPhoneBook::~ECellPhoneBook() = default;
@@ -70,6 +69,17 @@ ECellPhoneBook::~ECellPhoneBook() = default;
 QStringList ECellPhoneBook::inStorage(const QString& command)
 {
     return m_phone->commandsInTurn(m_phone->textSetup() + QStringList{m_selectCommand, command}).last();
+}
+
+// Learnt at the first need rather than when the phone is first seen (which
+// must not wait on a phone that does not answer), and asked again until the
+// phone has answered it.
+bool ECellPhoneBook::ensureCapacity()
+{
+    QMutexLocker lock(&m_capacityMutex);
+    if (m_lastIndex <= 0)
+        readCapacity();
+    return m_lastIndex > 0;
 }
 
 void ECellPhoneBook::readCapacity()
@@ -131,6 +141,10 @@ PhoneEntry ECellPhoneBook::readEntry(int position)
 
 QList<PhoneEntry> ECellPhoneBook::readAllEntries()
 {
+    if (!ensureCapacity()) {
+        setLoaded(false);
+        return {};
+    }
     return readRows(QStringLiteral("+CPBR=%1,%2").arg(m_firstIndex).arg(m_lastIndex));
 }
 
@@ -267,6 +281,7 @@ std::optional<ECellPhoneBook::Wire> ECellPhoneBook::wireForm(const PhoneEntry& e
                               "take as the end of the command");
         return std::nullopt;
     }
+    ensureCapacity();
     const int nameLength = PhoneCharset::storedLength(entry.name);
     if (m_nameLength > 0 && nameLength > m_nameLength) {
         *why = QStringLiteral("the name takes %1 characters in the phone; the %2 book holds names of at most %3")

@@ -2,6 +2,7 @@
 
 #include "ephonebook.h"
 
+#include <QMutex>
 #include <QStringList>
 
 #include <optional>
@@ -14,18 +15,20 @@ class ECellPhoneBook : public EPhoneBook {
 public:
     enum Kind { PhoneMemory = 0, SimCard = 1 };
 
-    // Reads the storage's capacity once, here; it is never refreshed.
+    // Sends nothing: the storage's capacity is read at the first need.
     ECellPhoneBook(int kind, EPhone* phone);
     ~ECellPhoneBook() override;
 
+    // False while the phone has not told the storage's index range.
+    bool ensureCapacity();
     void readCapacity();
     QList<PhoneEntry> readRows(const QString& command);
 
     QString selectCommand() const { return m_selectCommand; }
-    int firstIndex() const { return m_firstIndex; }
-    int lastIndex() const { return m_lastIndex; }
-    int numberLength() const { return m_numberLength; }
-    int nameLength() const { return m_nameLength; }
+    int firstIndex() { ensureCapacity(); return m_firstIndex; }
+    int lastIndex() { ensureCapacity(); return m_lastIndex; }
+    int numberLength() { ensureCapacity(); return m_numberLength; }
+    int nameLength() { ensureCapacity(); return m_nameLength; }
 
     // Why the phone could not store this contact as it stands (a character
     // its character set lacks, a name or number longer than the book takes,
@@ -54,6 +57,7 @@ private:
     SlotWrite writeIfEmpty(int slot, const Wire& wire, int type);
 
     EPhone* m_phone; // not owned
+    QMutex m_capacityMutex;
     int m_firstIndex = 0;
     int m_lastIndex = 0;
     int m_numberLength = 0;

@@ -30,6 +30,10 @@ constexpr int echoLagMs = 250;
 // streaming a long book to a sender that has gone) is then left to the
 // echo to sort out.
 constexpr int drainCeilingMs = 10000;
+// Waits are cut into slices this long so that a closing program is not held
+// by a phone that says nothing.
+constexpr int waitSliceMs = 100;
+std::atomic<bool> aborting {false};
 
 void routePlatformLog()
 {
@@ -121,6 +125,7 @@ bool EComPort::readChunk(QString& out)
     }
     // Every byte counts: a phone in the GSM set sends "@" as a zero byte.
     out = QString::fromLatin1(buffer, n);
+    m_bytesHeard += n;
     if (!out.isEmpty())
         qCDebug(lcLink).noquote() << "<--" << ('\'' + At::spelled(out) + '\'');
     return true;
@@ -174,8 +179,8 @@ QString EComPort::readLineWithin(int silenceMs)
                 qCDebug(lcLink) << "no line from COM" << m_portNumber << "within the reply time-out";
             return QString();
         }
-        const qint64 wait = qMin(silence.remainingTime(), ceiling.remainingTime());
-        if (m_port->waitForReadable(static_cast<int>(wait)) == tessaris::platform::WaitResult::Failed) {
+        const qint64 wait = qMin<qint64>(qMin(silence.remainingTime(), ceiling.remainingTime()), waitSliceMs);
+        if (aborting || m_port->waitForReadable(static_cast<int>(wait)) == tessaris::platform::WaitResult::Failed) {
             m_receiveBuffer = buffer;
             m_lineError = LineError::PortFailed;
             return QString();
@@ -225,8 +230,8 @@ bool EComPort::fill(qsizetype size)
             m_lineError = LineError::TimedOut;
             return false;
         }
-        if (m_port->waitForReadable(static_cast<int>(silence.remainingTime()))
-            == tessaris::platform::WaitResult::Failed) {
+        const qint64 wait = qMin<qint64>(silence.remainingTime(), waitSliceMs);
+        if (aborting || m_port->waitForReadable(static_cast<int>(wait)) == tessaris::platform::WaitResult::Failed) {
             m_lineError = LineError::PortFailed;
             return false;
         }
@@ -283,7 +288,7 @@ void EComPort::drainStale()
             dropped += chunk;
             continue;
         }
-        if (ceiling.hasExpired()
+        if (aborting || ceiling.hasExpired()
             || m_port->waitForReadable(quietMs) != tessaris::platform::WaitResult::Ready)
             break;
     }
@@ -316,9 +321,16 @@ QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
     // Unsolicited codes keep the line busy but answer nothing: a phone that
     // rings every two seconds and says nothing else has fallen silent.
     QDeadlineTimer progress(replyTimeoutMs.load());
+    const qint64 heardBefore = m_bytesHeard;
     for (;;) {
-        const QString line = afterFinal ? readLineWithin(echoLagMs) : readLine();
+        const bool answering = m_bytesHeard > heardBefore;
+        const int limit = !answering && m_answerLimitMs > 0 ? m_answerLimitMs : replyTimeoutMs.load();
+        const QString line = afterFinal ? readLineWithin(echoLagMs) : readLineWithin(limit);
         if (line.isNull()) {
+            if (m_bytesHeard == heardBefore && m_lineError == LineError::TimedOut) {
+                qCDebug(lcLink) << "COM" << m_portNumber << "did not answer at all";
+                m_unanswered = true;
+            }
             if (afterFinal && m_lineError == LineError::TimedOut) {
                 if (echoExpected) {
                     // The phone answered without echoing: its echo was
@@ -395,6 +407,11 @@ QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
         }
         afterFinal = true;
     }
+}
+
+void EComPort::abortWaits()
+{
+    aborting = true;
 }
 
 QString EComPort::exchangeLine(const QString& text)

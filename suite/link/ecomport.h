@@ -78,6 +78,20 @@ public:
     static void setReplyCeiling(int milliseconds);
     static int replyCeiling();
 
+    // How long a command waits for the first byte of its answer, for a
+    // phone that answered nothing last time: a port that never answers
+    // must not cost the full reply time-out on every command. 0: the reply
+    // time-out.
+    void setAnswerLimit(int milliseconds) { m_answerLimitMs = milliseconds; }
+    // Whether anything at all arrived on this port since it was opened.
+    bool heardAnything() const { return m_bytesHeard > 0; }
+    // Whether a command on this port got no answer at all.
+    bool wentUnanswered() const { return m_unanswered; }
+
+    // Ends every wait of every port at once, as failures: the program is
+    // closing and will not wait out a silent phone.
+    static void abortWaits();
+
 private:
     explicit EComPort(int portNumber);
     QString failureLine() const;
@@ -93,4 +107,7 @@ private:
     Echo m_echo = Echo::Unknown;
     // The last reply on this port ended normally: nothing stale can follow.
     bool m_inStep = false;
+    int m_answerLimitMs = 0;
+    qint64 m_bytesHeard = 0;
+    bool m_unanswered = false;
 };

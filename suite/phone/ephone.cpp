@@ -38,11 +38,11 @@ std::atomic<bool> startupCaching {true};
 
 EPhone::EPhone(int portNumber) : m_portNumber(portNumber)
 {
-    // Built here, after the port lock exists: each book talks to the phone
-    // while it is made. The character set is chosen at this first sighting,
-    // once the phone has said who it is.
-    name();
-    textSet();
+    // Nothing here talks to the phone: a phone is first seen by the control
+    // panel's refresh, on the user interface thread, and a phone that does
+    // not answer must not hold it. The identity, the character set and each
+    // book's capacity are learnt on first need, the first two by the
+    // start-up job.
     m_mobilePhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::PhoneMemory, this);
     m_simPhoneBook = std::make_unique<ECellPhoneBook>(ECellPhoneBook::SimCard, this);
     m_messageBook = std::make_unique<ECellMessageBook>(this);
@@ -67,6 +67,7 @@ void EPhone::setStartupCaching(bool enabled)
 void EPhone::cacheOnStart()
 {
     name();
+    textSet();
     qCDebug(lcPhone) << "Caching mobile phone book";
     m_mobilePhoneBook->load();
 }
@@ -110,18 +111,15 @@ EPhone* EPhone::selectPhone(QWidget* parent)
     if (list.size() == 1)
         return list.first();
 
+    // Every phone is called by the same brand name: the choice shows what
+    // tells them apart and is mapped back by its place in the list.
     QStringList names;
     for (EPhone* p : list)
-        names.append(p->name());
+        names.append(p->displayName());
     const QString chosen = Prompt::getItem(parent, QStringLiteral("Select Phone"),
                                            QStringLiteral("Phones:"), names, 0);
-    if (chosen.isNull())
-        return nullptr;
-    for (EPhone* p : list) {
-        if (p->name() == chosen)
-            return p;
-    }
-    return nullptr;
+    const qsizetype index = chosen.isNull() ? -1 : names.indexOf(chosen);
+    return index < 0 ? nullptr : list.at(index);
 }
 
 QStringList EPhone::command(QString& command, bool raw)
@@ -226,6 +224,8 @@ std::unique_ptr<EComPort> EPhone::acquirePort()
     }
     std::unique_ptr<EComPort> port = EComPort::open(m_portNumber);
     port->setEcho(m_echo);
+    if (m_silent)
+        port->setAnswerLimit(silentAnswerLimitMs);
     return port;
 }
 
@@ -233,6 +233,10 @@ void EPhone::releasePort(std::unique_ptr<EComPort> port)
 {
     // Still the holder here, so the echo state is ours to keep.
     m_echo = port->echo();
+    if (port->heardAnything())
+        m_silent = false;
+    else if (port->wentUnanswered())
+        m_silent = true;
     port.reset();
     QMutexLocker lock(&m_portMutex);
     m_portBusy = false;
@@ -305,7 +309,10 @@ QString EPhone::manufacturer()
 
 QString EPhone::model()
 {
-    return cachedIdentity(m_model, QStringLiteral("+CGMM"));
+    const QString model = cachedIdentity(m_model, QStringLiteral("+CGMM"));
+    QMutexLocker lock(&m_shownMutex);
+    m_shownModel = model;
+    return model;
 }
 
 QString EPhone::name()
@@ -313,4 +320,29 @@ QString EPhone::name()
     manufacturer();
     model();
     return brandName;
+}
+
+QString EPhone::brand()
+{
+    return brandName;
+}
+
+QString EPhone::displayName()
+{
+    QString model;
+    {
+        // Not the identity lock: a first query may hold it while it waits
+        // on a phone that does not answer.
+        QMutexLocker lock(&m_shownMutex);
+        model = m_shownModel;
+    }
+    QString shown = brandName;
+    if (!model.isEmpty() && model.compare(brandName, Qt::CaseInsensitive) != 0)
+        shown += QLatin1Char(' ') + model;
+    return shown + QStringLiteral(" (COM%1)").arg(m_portNumber);
+}
+
+void EPhone::shutdown()
+{
+    EComPort::abortWaits();
 }

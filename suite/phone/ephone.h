@@ -101,6 +101,20 @@ public:
     QString manufacturer();
     QString model();
     QString name();
+    // What the user is shown to tell this phone from others: the brand, the
+    // model when it is known and the port ("Tessaris TS-2410 (COM3)"). Never
+    // asks the phone, so a phone that does not answer costs nothing here.
+    QString displayName();
+    static QString brand();
+
+    // A phone whose last command got no answer at all: its next commands
+    // wait only briefly for an answer to begin, until it says something.
+    bool silent() const { return m_silent; }
+    // How briefly, in milliseconds.
+    static constexpr int silentAnswerLimitMs = 1000;
+
+    // Ends the waits of every phone's commands: the program is closing.
+    static void shutdown();
 
 private:
     explicit EPhone(int portNumber);
@@ -112,6 +126,11 @@ private:
     QMutex m_portMutex;
     QWaitCondition m_portFree;
     bool m_portBusy = false;
+
+    std::atomic<bool> m_silent {false};
+
+    QMutex m_shownMutex;
+    QString m_shownModel;
 
     QMutex m_identityMutex;
     QString m_manufacturer;

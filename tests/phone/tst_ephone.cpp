@@ -29,6 +29,7 @@ private slots:
     void silentPhoneFailsWithinBound();
     void unpluggedPhoneComesBack();
     void severalPhones();
+    void phoneThatNeverAnswers();
 
 private:
     static int countLines(const QString& path, const QString& text);
@@ -237,11 +238,46 @@ void TestEPhone::severalPhones()
     QCOMPARE(list.at(1), EPhone::phone(32));
     QCOMPARE(EPhone::phones(), list);
 
-    Prompt::setNextAnswer(true, QStringLiteral("Tessaris"));
-    QCOMPARE(EPhone::selectPhone(nullptr), list.at(0));
+    // Both are "Tessaris": the choice must show what tells them apart and
+    // give back the phone chosen, not the first of that name.
+    list.at(0)->model();
+    list.at(1)->model();
+    Prompt::clearHistory();
+    Prompt::setNextAnswer(true, QStringLiteral("Tessaris TS-2410 (COM32)"));
+    QCOMPARE(EPhone::selectPhone(nullptr), list.at(1));
     QCOMPARE(Prompt::lastTitle(), QStringLiteral("Select Phone"));
+    QCOMPARE(Prompt::history().last().items,
+             (QStringList {QStringLiteral("Tessaris TS-2410 (COM31)"), QStringLiteral("Tessaris TS-2410 (COM32)")}));
+    Prompt::setNextAnswer(true, QStringLiteral("Tessaris TS-2410 (COM31)"));
+    QCOMPARE(EPhone::selectPhone(nullptr), list.at(0));
     Prompt::setNextAnswer(false);
     QCOMPARE(EPhone::selectPhone(nullptr), nullptr);
+}
+
+// A port that never answers is seen at once (the control panel's refresh
+// must not wait on it), and after its first unanswered command the next
+// ones give up quickly instead of costing the whole reply time-out each.
+void TestEPhone::phoneThatNeverAnswers()
+{
+    EComPort::setReplyTimeout(5000);
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("33"), QStringLiteral("--stop-after"), QStringLiteral("0")});
+    QVERIFY(sim.start());
+    QElapsedTimer clock;
+    clock.start();
+    EPhone* phone = EPhone::phones().value(0);
+    QVERIFY(phone);
+    QCOMPARE(phone->displayName(), QStringLiteral("Tessaris (COM33)"));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+
+    clock.restart();
+    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("ERROR:TIMEOUT"));
+    QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(phone->silent());
+    clock.restart();
+    QCOMPARE(phone->command(QStringLiteral("+CGMM")).last(), QStringLiteral("ERROR:TIMEOUT"));
+    QVERIFY2(clock.elapsed() < EPhone::silentAnswerLimitMs + 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(phone->model().isNull());
+    QCOMPARE(phone->displayName(), QStringLiteral("Tessaris (COM33)"));
 }
 
 QTEST_MAIN(TestEPhone)

@@ -1,0 +1,10 @@
+#include "processinfo.h"
+
+namespace tessaris::platform {
+
+bool runsUnderWow64()
+{
+    return false;
+}
+
+} // namespace tessaris::platform
