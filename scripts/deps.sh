@@ -10,7 +10,7 @@ packages=(
     gammu
     mingw-w64
     wine wine64
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick xdotool
 )
 
 missing=()

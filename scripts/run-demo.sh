@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the programs and starts the emulated phone with its demo data; it
-# serves until Ctrl-C.
+# Builds the programs, attaches the emulated phone with its demo data and
+# opens the suite's control panel on it. Without a display it runs the suite
+# on a virtual one, saves a screenshot of the control panel and prints where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,13 +11,20 @@ coproc SIM { exec build/phonesim/tessaris-phonesim --demo "$@"; }
 trap 'kill "$SIM_PID" 2>/dev/null || true' INT TERM EXIT
 read -r -t 15 ready device port <&"${SIM[0]}" || { echo "the emulated phone did not start" >&2; exit 1; }
 [[ $ready == READY ]] || { echo "unexpected start line: $ready $device $port" >&2; exit 1; }
+echo "The emulated Tessaris phone is attached as $port on $device."
 
-cat <<MSG
-The emulated Tessaris phone is attached as $port on $device.
-In another terminal, as the same user:
+# The suite keeps its computer books (tkb.sqlite) in the folder it starts in.
+mkdir -p build/demo
+if [[ -n ${DISPLAY:-} ]]; then
+    cat <<MSG
+Opening the control panel. From another terminal, as the same user:
   build/suite/cli/tessaris phones
-  build/suite/cli/tessaris identify
-  build/suite/cli/tessaris at '+CPBR=1,10'
-Press Ctrl-C to unplug it.
+  build/suite/cli/tessaris contacts list --book SIM
+Close the control panel to unplug the phone.
 MSG
-wait "$SIM_PID"
+    (cd build/demo && ../bin/TessarisSuite)
+else
+    shot=$PWD/build/demo/control-panel.png
+    xvfb-run -a -s "-screen 0 1024x768x24" scripts/screenshot-suite.sh "$shot"
+    echo "No display here: the control panel ran on a virtual one; its screenshot is $shot"
+fi

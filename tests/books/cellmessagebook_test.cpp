@@ -106,6 +106,7 @@ void CellMessageBookTest::listing()
     SimPhone sim(state, options);
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     EMessageBook* book = sim.phone()->messageBook();
+    sim.phone()->textSet();
     sim.clearLog();
 
     const QList<MessageEntry> entries = book->entries();
@@ -327,8 +328,8 @@ void CellMessageBookTest::silentPhoneEndsTheDialogue_data()
 {
     QTest::addColumn<QString>("fault");
 
-    // Making the phone: +CGMI, +CGMM and two pairs of +CPBS and +CPBR=?;
-    // then the storage selection: line 7. The next line gets no answer.
+    // Seeing the phone: +CGMI, +CGMM, +CSCS=?, +CSDH=? and two pairs of
+    // +CPBS and +CPBR=?; the next lines get no answer.
     QTest::newRow("phone falls silent") << "--stop-after";
     QTest::newRow("phone hangs up") << "--hangup-after";
 }
@@ -336,9 +337,9 @@ void CellMessageBookTest::silentPhoneEndsTheDialogue_data()
 void CellMessageBookTest::silentPhoneEndsTheDialogue()
 {
     QFETCH(QString, fault);
-    SimPhone sim(SimState(), {fault, "7"});
+    SimPhone sim(SimState(), {fault, "8"});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    EPhone* phone = sim.phone();
+    EPhone* phone = sim.seenPhone();
     const int usual = EComPort::replyTimeout();
     EComPort::setReplyTimeout(300);
 
@@ -375,7 +376,7 @@ void CellMessageBookTest::latePromptTakesNoCommandAsText()
 void CellMessageBookTest::ringingPhoneEndsTheDialogue_data()
 {
     QTest::addColumn<QStringList>("options");
-    // Making the phone takes eight command lines, the send's set-up three
+    // Seeing the phone takes eight command lines, the send's set-up three
     // more; the twelfth is the send itself.
     QTest::newRow("rings instead of the prompt") << QStringList {"--stop-after", "11"};
     QTest::newRow("rings instead of the answer after the text") << QStringList {"--stop-after", "12"};
@@ -388,7 +389,7 @@ void CellMessageBookTest::ringingPhoneEndsTheDialogue()
     QFETCH(QStringList, options);
     SimPhone sim(SimState(), options + QStringList {"--ring-every", "200"});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    EPhone* phone = sim.phone();
+    EPhone* phone = sim.seenPhone();
     const int usual = EComPort::replyCeiling();
     EComPort::setReplyCeiling(1500);
     QElapsedTimer clock;

@@ -6,6 +6,7 @@
 #include "phonesimprocess.h"
 #include "simphone.h"
 
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QTest>
 
@@ -109,6 +110,7 @@ void CellPhoneBookTest::wholeBookRead()
                                                            : sim.phone()->mobilePhoneBook();
     QCOMPARE((QList<int> {book->firstIndex(), book->lastIndex(), book->numberLength(), book->nameLength()}),
              (QList<int> {1, 250, 40, 14}));
+    sim.phone()->textSet();
     sim.clearLog();
 
     const QList<PhoneEntry> entries = book->entries();
@@ -235,8 +237,8 @@ void CellPhoneBookTest::phoneErrorLeavesTheCache()
     QCOMPARE(writes(sim.log()).size(), 3); // each was tried once
 }
 
-// A phone that would not give its book has capacity 0: the whole-book read
-// asks for 0 to 0, and no slot may be guessed for an insert.
+// A phone that would not give its book's capacity has none known: the book
+// is not read with a guessed range, and no slot may be guessed for an insert.
 void CellPhoneBookTest::unreadableBookIsNotWrittenBlind()
 {
     SimState state;
@@ -248,7 +250,7 @@ void CellPhoneBookTest::unreadableBookIsNotWrittenBlind()
 
     QVERIFY(book->entries().isEmpty());
     QVERIFY(!book->loaded());
-    QVERIFY(sim.log().contains("AT+CPBR=0,0"));
+    QVERIFY(sim.log().filter(QRegularExpression(QStringLiteral("^AT\\+CPBR=\\d"))).isEmpty());
 
     PhoneEntry added("Added", "333");
     QCOMPARE(book->addEntry(added), -1);

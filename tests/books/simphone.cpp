@@ -1,5 +1,6 @@
 #include "simphone.h"
 
+#include "ecellphonebook.h"
 #include "ephone.h"
 #include "messagereplies.h"
 #include "phonesimprocess.h"
@@ -72,6 +73,16 @@ bool SimPhone::start()
 EPhone* SimPhone::phone() const
 {
     return EPhone::phone(m_port);
+}
+
+EPhone* SimPhone::seenPhone() const
+{
+    EPhone* p = phone();
+    p->name();
+    p->textSet();
+    p->mobilePhoneBook()->ensureCapacity();
+    p->simPhoneBook()->ensureCapacity();
+    return p;
 }
 
 void SimPhone::stop()

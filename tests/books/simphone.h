@@ -41,6 +41,10 @@ public:
     QString error() const { return m_error; }
     int portNumber() const { return m_port; }
     EPhone* phone() const;
+    // The phone after what its first sighting learns (identity, character
+    // set, both books' capacities): eight command lines, for tests that
+    // count the lines after them.
+    EPhone* seenPhone() const;
     void stop();
 
     // The state file as the phone last saved it.
