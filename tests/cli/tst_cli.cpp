@@ -1,5 +1,6 @@
 #include "phonesimprocess.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -11,6 +12,7 @@ private slots:
     void noPhone();
     void commands_data();
     void commands();
+    void silentPhoneFailsSoon();
 
 private:
     struct Run {
@@ -83,6 +85,20 @@ void TestCli::commands()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(out.isEmpty() || run.out.startsWith(out), qPrintable(run.out));
     QVERIFY2(run.err.contains(err), qPrintable(run.err));
+}
+
+// A port that never answers: the command gives up within seconds and says
+// what is wrong in words, not with the link's own failure line.
+void TestCli::silentPhoneFailsSoon()
+{
+    PhoneSimProcess silent({QStringLiteral("--port"), QStringLiteral("42"), QStringLiteral("--stop-after"), QStringLiteral("0")});
+    QVERIFY(silent.start());
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = tessaris({QStringLiteral("at"), QStringLiteral("--port"), QStringLiteral("42"), QStringLiteral("+CGMI")});
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QLatin1String("COM42 did not answer within 5 s")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
