@@ -76,10 +76,15 @@ QStringList ECellPhoneBook::inStorage(const QString& command)
 // phone has answered it.
 bool ECellPhoneBook::ensureCapacity()
 {
+    return capacity().lastIndex > 0;
+}
+
+PhoneBookCapacity ECellPhoneBook::capacity()
+{
     QMutexLocker lock(&m_capacityMutex);
-    if (m_lastIndex <= 0)
+    if (m_capacity.lastIndex <= 0)
         readCapacity();
-    return m_lastIndex > 0;
+    return m_capacity;
 }
 
 void ECellPhoneBook::readCapacity()
@@ -93,17 +98,13 @@ void ECellPhoneBook::readCapacity()
             break;
         }
     }
-    m_firstIndex = capacity.firstIndex;
-    m_lastIndex = capacity.lastIndex;
-    m_numberLength = capacity.numberLength;
-    m_nameLength = capacity.nameLength;
+    m_capacity = capacity;
 }
 
 // The contacts of a read reply, in the suite's own text. A line that is not
 // a row (an unsolicited code the suite does not know) is no contact.
-QList<PhoneEntry> ECellPhoneBook::rowsOf(const QStringList& reply)
+QList<PhoneEntry> ECellPhoneBook::rowsOf(const QStringList& reply, TextSet set)
 {
-    const TextSet set = m_phone->textSet();
     QList<PhoneEntry> rows;
     for (qsizetype i = 0; i + 1 < reply.size(); ++i) {
         std::optional<PhoneEntry> row = PhoneBookReplies::parseRow(reply.at(i));
@@ -123,6 +124,7 @@ QList<PhoneEntry> ECellPhoneBook::rowsOf(const QStringList& reply)
 
 QList<PhoneEntry> ECellPhoneBook::readRows(const QString& command)
 {
+    const TextSet set = m_phone->textSet();
     const QStringList reply = inStorage(command);
     if (notFound(reply))
         return {};
@@ -130,7 +132,7 @@ QList<PhoneEntry> ECellPhoneBook::readRows(const QString& command)
         setLoaded(false);
         return {};
     }
-    return rowsOf(reply);
+    return rowsOf(reply, set);
 }
 
 PhoneEntry ECellPhoneBook::readEntry(int position)
@@ -141,11 +143,12 @@ PhoneEntry ECellPhoneBook::readEntry(int position)
 
 QList<PhoneEntry> ECellPhoneBook::readAllEntries()
 {
-    if (!ensureCapacity()) {
+    const PhoneBookCapacity range = capacity();
+    if (range.lastIndex <= 0) {
         setLoaded(false);
         return {};
     }
-    return readRows(QStringLiteral("+CPBR=%1,%2").arg(m_firstIndex).arg(m_lastIndex));
+    return readRows(QStringLiteral("+CPBR=%1,%2").arg(range.firstIndex).arg(range.lastIndex));
 }
 
 // The slot comes from the cache, which another program may have outdated
@@ -185,6 +188,7 @@ int ECellPhoneBook::insertEntry(PhoneEntry& entry)
 
 ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wire, int type)
 {
+    const TextSet set = m_phone->textSet();
     const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
     std::unique_ptr<EComPort> port = m_phone->acquirePort();
     SlotWrite result = SlotWrite::Failed;
@@ -195,7 +199,7 @@ ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wir
         const QStringList check = EPhone::commandOn(*port, QStringLiteral("+CPBR=%1").arg(slot));
         if (notFound(check) || succeeded(check)) {
             bool taken = false;
-            for (const PhoneEntry& row : rowsOf(check))
+            for (const PhoneEntry& row : rowsOf(check, set))
                 taken = taken || row.position == slot;
             if (taken)
                 result = SlotWrite::Taken;
@@ -226,10 +230,11 @@ bool ECellPhoneBook::removeEntry(int position)
 // The lowest slot of the storage that the cache knows to be empty. Writing to
 // it by number, rather than letting the phone choose, keeps the returned
 // position right on phones that fill slots in another order.
-int ECellPhoneBook::freeSlot() const
+int ECellPhoneBook::freeSlot()
 {
+    const PhoneBookCapacity range = capacity();
     const QMap<int, PhoneEntry>& cache = entriesByPosition();
-    for (int p = m_firstIndex; p <= m_lastIndex; ++p) {
+    for (int p = range.firstIndex; p <= range.lastIndex; ++p) {
         const auto it = cache.constFind(p);
         if (it == cache.constEnd() || it.value().position == -1 || !it.value().book)
             return p;
@@ -281,22 +286,22 @@ std::optional<ECellPhoneBook::Wire> ECellPhoneBook::wireForm(const PhoneEntry& e
                               "take as the end of the command");
         return std::nullopt;
     }
-    ensureCapacity();
+    const PhoneBookCapacity limits = capacity();
     const int nameLength = PhoneCharset::storedLength(entry.name);
-    if (m_nameLength > 0 && nameLength > m_nameLength) {
+    if (limits.nameLength > 0 && nameLength > limits.nameLength) {
         *why = QStringLiteral("the name takes %1 characters in the phone; the %2 book holds names of at most %3")
                    .arg(nameLength)
                    .arg(bookName())
-                   .arg(m_nameLength);
+                   .arg(limits.nameLength);
         return std::nullopt;
     }
     // A leading plus is kept as the number's type, not as a digit.
     const qsizetype digits = entry.number.size() - (entry.number.startsWith(QLatin1Char('+')) ? 1 : 0);
-    if (m_numberLength > 0 && digits > m_numberLength) {
+    if (limits.numberLength > 0 && digits > limits.numberLength) {
         *why = QStringLiteral("the number has %1 digits; the %2 book holds numbers of at most %3")
                    .arg(digits)
                    .arg(bookName())
-                   .arg(m_numberLength);
+                   .arg(limits.numberLength);
         return std::nullopt;
     }
     why->clear();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ephonebook.h"
+#include "phonebookreplies.h"
+#include "phonecharset.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -21,14 +23,13 @@ public:
 
     // False while the phone has not told the storage's index range.
     bool ensureCapacity();
-    void readCapacity();
     QList<PhoneEntry> readRows(const QString& command);
 
     QString selectCommand() const { return m_selectCommand; }
-    int firstIndex() { ensureCapacity(); return m_firstIndex; }
-    int lastIndex() { ensureCapacity(); return m_lastIndex; }
-    int numberLength() { ensureCapacity(); return m_numberLength; }
-    int nameLength() { ensureCapacity(); return m_nameLength; }
+    int firstIndex() { return capacity().firstIndex; }
+    int lastIndex() { return capacity().lastIndex; }
+    int numberLength() { return capacity().numberLength; }
+    int nameLength() { return capacity().nameLength; }
 
     // Why the phone could not store this contact as it stands (a character
     // its character set lacks, a name or number longer than the book takes,
@@ -49,18 +50,20 @@ private:
         QString number;
     };
 
+    // The storage's capacity as the phone last told it (zeros while it has
+    // not), read at the first need.
+    PhoneBookCapacity capacity();
+    void readCapacity();
     QStringList inStorage(const QString& command);
-    QList<PhoneEntry> rowsOf(const QStringList& reply);
-    int freeSlot() const;
+    // `set` is taken before the port is held: learning it talks to the phone.
+    QList<PhoneEntry> rowsOf(const QStringList& reply, TextSet set);
+    int freeSlot();
     std::optional<Wire> wireForm(const PhoneEntry& entry, QString* why);
     QString writeCommand(int position, const Wire& wire, int type) const;
     SlotWrite writeIfEmpty(int slot, const Wire& wire, int type);
 
     EPhone* m_phone; // not owned
     QMutex m_capacityMutex;
-    int m_firstIndex = 0;
-    int m_lastIndex = 0;
-    int m_numberLength = 0;
-    int m_nameLength = 0;
+    PhoneBookCapacity m_capacity;
     QString m_selectCommand;
 };

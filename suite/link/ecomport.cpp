@@ -31,9 +31,17 @@ constexpr int echoLagMs = 250;
 // echo to sort out.
 constexpr int drainCeilingMs = 10000;
 // Waits are cut into slices this long so that a closing program is not held
-// by a phone that says nothing.
+// by a phone that says nothing. Once set, `aborting` stays set: it is for the
+// end of the process only.
 constexpr int waitSliceMs = 100;
 std::atomic<bool> aborting {false};
+
+// A command line as the phone echoes it: "AT" and the text, ending in the CR
+// that was sent (no reply line keeps a CR of its own).
+bool isEchoOfACommand(const QString& line)
+{
+    return line.endsWith(QLatin1Char('\r')) && line.startsWith(QLatin1String("AT"), Qt::CaseInsensitive);
+}
 
 void routePlatformLog()
 {
@@ -144,11 +152,11 @@ QString EComPort::readLine()
     return readLineWithin(replyTimeoutMs.load());
 }
 
-QString EComPort::readLineWithin(int silenceMs)
+QString EComPort::readLineWithin(int silenceMs, int firstByteMs)
 {
     m_lineError = LineError::None;
     QString buffer = m_receiveBuffer;
-    QDeadlineTimer silence(silenceMs);
+    QDeadlineTimer silence(firstByteMs > 0 ? firstByteMs : silenceMs);
     const QDeadlineTimer ceiling(lineCeilingMs);
     for (;;) {
         const qsizetype end = buffer.indexOf(QLatin1String("\r\n"));
@@ -322,10 +330,15 @@ QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
     // rings every two seconds and says nothing else has fallen silent.
     QDeadlineTimer progress(replyTimeoutMs.load());
     const qint64 heardBefore = m_bytesHeard;
+    // Lines of an earlier command's reply, from the echo of that command up
+    // to its final result: a phone that answered late answers now.
+    bool inForeignReply = false;
     for (;;) {
+        // The short limit is for the answer to begin; once it has, the phone
+        // gets the whole reply time-out like any other.
         const bool answering = m_bytesHeard > heardBefore;
-        const int limit = !answering && m_answerLimitMs > 0 ? m_answerLimitMs : replyTimeoutMs.load();
-        const QString line = afterFinal ? readLineWithin(echoLagMs) : readLineWithin(limit);
+        const int firstByte = answering ? 0 : m_answerLimitMs;
+        const QString line = afterFinal ? readLineWithin(echoLagMs) : readLineWithin(replyTimeoutMs.load(), firstByte);
         if (line.isNull()) {
             if (m_bytesHeard == heardBefore && m_lineError == LineError::TimedOut) {
                 qCDebug(lcLink) << "COM" << m_portNumber << "did not answer at all";
@@ -361,10 +374,29 @@ QStringList EComPort::exchange(QString& command, const BodyLength& bodyLength)
             reply.append(At::timeoutLine);
             return reply;
         }
+        // The echo of another command starts that command's late reply,
+        // up to its final result. Believed only where a reply may start: a
+        // message body line may end in a CR too.
+        const bool atReplyStart = reply.isEmpty() || At::isFinalResult(reply.last());
+        if (!echoSeen && atReplyStart && !line.endsWith(echo) && isEchoOfACommand(line)) {
+            qCDebug(lcLink).noquote() << "the echo of an earlier command:" << At::spelled(line);
+            reply.clear();
+            afterFinal = false;
+            inForeignReply = true;
+            continue;
+        }
+        if (inForeignReply && !line.endsWith(echo)) {
+            if (At::isFinalResult(line)) {
+                qCDebug(lcLink).noquote() << "dropped the late reply of an earlier command, ending" << line;
+                inForeignReply = false;
+            }
+            continue;
+        }
         // The echo ends in the CR that was sent, which no reply line does.
         // Whatever came before it answered an earlier command, even on its
         // own line (the echo of an ESC that cancelled a message).
         if (!echoSeen && line.endsWith(echo)) {
+            inForeignReply = false;
             if (!reply.isEmpty())
                 qCDebug(lcLink).noquote() << "dropped lines of an earlier reply:" << reply.join(QLatin1String(" | "));
             reply.clear();

@@ -95,7 +95,8 @@ public:
 private:
     explicit EComPort(int portNumber);
     QString failureLine() const;
-    QString readLineWithin(int silenceMs);
+    // `firstByteMs`, when given, bounds the wait for the first byte only.
+    QString readLineWithin(int silenceMs, int firstByteMs = 0);
     bool fill(qsizetype size);
     QString readCounted(int length);
 

@@ -67,6 +67,10 @@ void EPhone::setStartupCaching(bool enabled)
 void EPhone::cacheOnStart()
 {
     name();
+    // A phone that does not answer is not asked for more; what it would
+    // have told is learnt at the first need, once it answers.
+    if (m_silent)
+        return;
     textSet();
     qCDebug(lcPhone) << "Caching mobile phone book";
     m_mobilePhoneBook->load();
@@ -217,8 +221,11 @@ QString EPhone::encodeNumber(const QString& number)
 std::unique_ptr<EComPort> EPhone::acquirePort()
 {
     {
+        // In turn of asking: a worker reading a book command by command must
+        // not take the port back ahead of the window waiting for it.
         QMutexLocker lock(&m_portMutex);
-        while (m_portBusy)
+        const quint64 ticket = m_nextTicket++;
+        while (m_portBusy || ticket != m_nowServing)
             m_portFree.wait(&m_portMutex);
         m_portBusy = true;
     }
@@ -240,7 +247,8 @@ void EPhone::releasePort(std::unique_ptr<EComPort> port)
     port.reset();
     QMutexLocker lock(&m_portMutex);
     m_portBusy = false;
-    m_portFree.wakeOne();
+    ++m_nowServing;
+    m_portFree.wakeAll();
 }
 
 bool EPhone::sendSms(const QString& number, const QString& text)

@@ -126,6 +126,8 @@ private:
     QMutex m_portMutex;
     QWaitCondition m_portFree;
     bool m_portBusy = false;
+    quint64 m_nextTicket = 0;
+    quint64 m_nowServing = 0;
 
     std::atomic<bool> m_silent {false};
 

@@ -4,10 +4,16 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QThread>
+#include <QThreadPool>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Phone jobs spend their time waiting on the line, and Qt's painting
+    // shares this pool: sized by cores alone (two here), two slow phones
+    // would hold the window's painting up.
+    QThreadPool::globalInstance()->setMaxThreadCount(qMax(16, QThread::idealThreadCount() * 4));
     initDatabase();
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("quorvane.example"));

@@ -30,6 +30,8 @@ private slots:
     void unpluggedPhoneComesBack();
     void severalPhones();
     void phoneThatNeverAnswers();
+    void lateAnswersAreNeverTakenForTheNextCommand();
+    void portGoesInTurnOfAsking();
 
 private:
     static int countLines(const QString& path, const QString& text);
@@ -278,6 +280,61 @@ void TestEPhone::phoneThatNeverAnswers()
     QVERIFY2(clock.elapsed() < EPhone::silentAnswerLimitMs + 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(phone->model().isNull());
     QCOMPARE(phone->displayName(), QStringLiteral("Tessaris (COM33)"));
+}
+
+// A phone that was silent comes back slow (still starting up): what it
+// answers late to one command must never pass for the next one's answer.
+void TestEPhone::lateAnswersAreNeverTakenForTheNextCommand()
+{
+    EComPort::setReplyTimeout(5000);
+    const QString port = QStringLiteral("34");
+    {
+        PhoneSimProcess silent({QStringLiteral("--port"), port, QStringLiteral("--stop-after"), QStringLiteral("0")});
+        QVERIFY(silent.start());
+        QCOMPARE(EPhone::phone(34)->command(QStringLiteral("+CGMI")).last(), QStringLiteral("ERROR:TIMEOUT"));
+        QVERIFY(EPhone::phone(34)->silent());
+    }
+    PhoneSimProcess slow({QStringLiteral("--port"), port, QStringLiteral("--latency"), QStringLiteral("1500")});
+    QVERIFY(slow.start());
+    EPhone* phone = EPhone::phone(34);
+    const QStringList commands {QStringLiteral("+CGMM"), QStringLiteral("+CCLK?"), QStringLiteral("+CGMM"),
+                                QStringLiteral("+CCLK?"), QStringLiteral("+CGMM"), QStringLiteral("+CCLK?")};
+    int answered = 0;
+    for (const QString& command : commands) {
+        const QStringList reply = phone->command(command);
+        if (reply.last() != QLatin1String("OK"))
+            continue;
+        ++answered;
+        const QString name = command.left(command.indexOf(QLatin1Char('?')) < 0 ? command.size() : command.indexOf(QLatin1Char('?')));
+        QVERIFY2(reply.first().startsWith(name + QLatin1Char(':')),
+                 qPrintable(command + QStringLiteral(" got ") + reply.join(QLatin1String(" | "))));
+    }
+    // Once it is heard again it gets the whole reply time-out.
+    QVERIFY2(answered >= 4, qPrintable(QString::number(answered)));
+}
+
+// A worker reading command after command must not keep the port from a
+// command another thread asked for in the meantime.
+void TestEPhone::portGoesInTurnOfAsking()
+{
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("35"), QStringLiteral("--latency"), QStringLiteral("100")});
+    QVERIFY(sim.start());
+    EPhone* phone = EPhone::phone(35);
+    std::atomic<bool> stop {false};
+    std::thread worker([&] {
+        while (!stop)
+            phone->command(QStringLiteral("+CGMI"));
+    });
+    QTest::qWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList reply = phone->command(QStringLiteral("+CGMM"));
+    const qint64 waited = clock.elapsed();
+    stop = true;
+    worker.join();
+    QCOMPARE(reply.last(), QStringLiteral("OK"));
+    // One command of the worker's ahead of it at most, then its own.
+    QVERIFY2(waited < 800, qPrintable(QString::number(waited)));
 }
 
 QTEST_MAIN(TestEPhone)
