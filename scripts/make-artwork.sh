@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=suite/ui/resources
-mkdir -p "$out/cp" "$out/bg" "$out/logo"
+mkdir -p "$out/cp" "$out/bg" "$out/logo" "$out/command"
 
 command -v convert >/dev/null || { echo "ImageMagick's convert is missing (scripts/deps.sh)" >&2; exit 1; }
 font=$(fc-match -f '%{file}' 'DejaVu Sans:bold' 2>/dev/null || true)
@@ -121,6 +121,70 @@ icon cp_contacts -fill 'rgba(255,255,255,0.55)' -stroke none \
     -fill white -stroke '#b57d22' -strokewidth 3 \
     -draw 'circle 52,48 52,64' \
     -draw 'ellipse 52,100 30,28 180,360'
+
+# Command buttons of the book windows: the panel's tiles, shown at 32 to 48
+# pixels on a grey toolbar, so the glyphs are bolder than on the panel and
+# the files are scaled down to 64x64.
+command_icon() { # name, then the drawing options
+    local name=$1
+    shift
+    convert "$work/tile.miff" "$@" -resize 64x64 "${png[@]}" "PNG32:$out/command/$name.png"
+}
+
+tile '#5cc77a' '#1f8a45'
+command_icon add -fill none -stroke white -strokewidth 15 \
+    -draw "$round line 60,30 60,90" \
+    -draw "$round line 30,60 90,60"
+
+# A waste bin rather than a cross, which reads as "cancel".
+tile '#ee7a6a' '#b02d22'
+command_icon delete -fill none -stroke white -strokewidth 8 \
+    -draw "$round line 32,38 88,38" \
+    -draw "$round polyline 50,36 50,27 70,27 70,36" \
+    -fill white -stroke white -strokewidth 4 \
+    -draw "stroke-linejoin round polygon 39,46 81,46 77,95 43,95" \
+    -stroke '#c43a2e' -strokewidth 5 \
+    -draw "$round line 52,57 53,84" -draw "$round line 68,57 67,84"
+
+# Scissors: the blades cross at x 60, y 55.
+tile '#a57fe0' '#5b3699'
+command_icon cut -fill none -stroke white -strokewidth 9 \
+    -draw "$round line 49,71 82,24" \
+    -draw "$round line 71,71 38,24" \
+    -strokewidth 8 \
+    -draw 'circle 41,82 41,94' \
+    -draw 'circle 79,82 79,94' \
+    -fill '#6b45a8' -stroke none -draw 'circle 60,55 60,59'
+
+tile '#5aa6ea' '#1d5ea8'
+command_icon copy -fill 'rgba(255,255,255,0.55)' -stroke none \
+    -draw 'roundrectangle 26,22 72,80 7,7' \
+    -fill white -stroke '#2a6db5' -strokewidth 3 \
+    -draw 'roundrectangle 46,40 92,98 7,7' \
+    -fill none -strokewidth 6 \
+    -draw "$round line 57,57 81,57" \
+    -draw "$round line 57,69 81,69" \
+    -draw "$round line 57,81 72,81"
+
+tile '#e2b04e' '#a8701a'
+command_icon paste -fill white -stroke none \
+    -draw 'roundrectangle 28,28 92,100 9,9' \
+    -fill '#8d5c12' -stroke white -strokewidth 4 \
+    -draw 'roundrectangle 45,19 75,37 6,6' \
+    -fill none -stroke '#b57d22' -strokewidth 6 \
+    -draw "$round line 42,55 78,55" \
+    -draw "$round line 42,69 78,69" \
+    -draw "$round line 42,83 64,83"
+
+# A paper dart leaving: the message goes out; the tile is the panel's
+# message colour.
+tile '#f5b04a' '#cf6f12'
+command_icon send_sms -fill white -stroke white -strokewidth 3 \
+    -draw "stroke-linejoin round polygon 22,58 96,24 56,68" \
+    -fill 'rgba(255,255,255,0.78)' \
+    -draw "stroke-linejoin round polygon 56,68 96,24 68,98" \
+    -fill none -stroke '#d7791a' -strokewidth 4 \
+    -draw "$round line 56,68 92,28"
 
 # Panel backgrounds: light gradients with a faint mosaic of tiles, so the
 # black bold label and the coloured icons stay readable on them. A style

@@ -60,6 +60,13 @@ void Prompt::information(QWidget* parent, const QString& title, const QString& t
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
+void Prompt::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    if (takeAnswer(Kind::Critical, title, text))
+        return;
+    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
 void Prompt::about(QWidget* parent, const QString& title, const QString& text)
 {
     if (takeAnswer(Kind::About, title, text))

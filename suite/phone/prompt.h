@@ -10,10 +10,11 @@ class QWidget;
 // so flows that ask the user run headless.
 class Prompt {
 public:
-    enum class Kind { Warning, Information, About, Item, Text, SaveFile, OpenFile };
+    enum class Kind { Warning, Information, Critical, About, Item, Text, SaveFile, OpenFile };
 
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void information(QWidget* parent, const QString& title, const QString& text);
+    static void critical(QWidget* parent, const QString& title, const QString& text);
     static void about(QWidget* parent, const QString& title, const QString& text);
     // The chosen item, or a null string when the user cancelled.
     static QString getItem(QWidget* parent, const QString& title, const QString& label,

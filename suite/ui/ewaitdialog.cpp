@@ -9,6 +9,11 @@ EWaitDialog::EWaitDialog(QFuture<void> future, QWidget* parent, const QString& t
 {
     watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, &QDialog::accept);
+    // Work over many entries says how far it has come ("12 of 40"), so a
+    // long copy to a slow phone is not taken for a hang.
+    connect(watcher, &QFutureWatcher<void>::progressTextChanged, this, [this, text](const QString& progress) {
+        ui->label->setText(progress.isEmpty() ? text : text + QLatin1Char('\n') + progress);
+    });
     // Work that has already ended still reports finished() once the event
     // loop runs, so a dialog opened too late closes all the same.
     watcher->setFuture(future);

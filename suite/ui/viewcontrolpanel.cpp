@@ -78,6 +78,18 @@ void reportBookCopy(QWidget* parent, bool backup, const BackupFile::Report& repo
     }
 }
 
+// The clock and alarm dialogs work on one phone, which the user chooses.
+template <typename Dialog>
+void runForChosenPhone(QWidget* parent)
+{
+    EPhone* phone = EPhone::selectPhone(nullptr);
+    if (!phone)
+        return;
+    Dialog dialog(phone, parent);
+    // exec() alone: a dialog already shown stays modeless under exec().
+    dialog.exec();
+}
+
 } // namespace
 
 ViewControlPanel::ViewControlPanel(QWidget* parent)
@@ -277,22 +289,12 @@ void ViewControlPanel::runBookCopy(Copy copy)
 
 void ViewControlPanel::on_timeButton_clicked()
 {
-    EPhone* phone = EPhone::selectPhone(nullptr);
-    if (!phone)
-        return;
-    timeDialog dialog(phone, this);
-    // exec() alone: a dialog already shown stays modeless under exec().
-    dialog.exec();
+    runForChosenPhone<timeDialog>(this);
 }
 
 void ViewControlPanel::on_alarmButton_clicked()
 {
-    EPhone* phone = EPhone::selectPhone(nullptr);
-    if (!phone)
-        return;
-    AlarmDialog dialog(phone, this);
-    // exec() alone: a dialog already shown stays modeless under exec().
-    dialog.exec();
+    runForChosenPhone<AlarmDialog>(this);
 }
 
 void ViewControlPanel::on_messageButton_clicked()

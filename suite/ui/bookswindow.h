@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bookclipboard.h"
+#include "bookkinds.h"
+#include "bookswindowbase.h"
+
+#include <QHash>
+
+#include <memory>
+
+class QAbstractButton;
+class QPushButton;
+class QVBoxLayout;
+
+// The books window for one kind of entry (ContactBooks, MessageBooks): the
+// left panel of books by source, the current book, its list, the selected
+// entries, the clipboard, and the add, edit, delete, cut, copy and paste
+// flows. Every book operation runs as a job; boxes come after it ends.
+template <class Kind>
+class BooksWindow : public BooksWindowBase {
+public:
+    using Book = typename Kind::Book;
+    using Entry = typename Kind::Entry;
+
+    Book* currentBook() const { return m_current; }
+    const BookClipboard& clipboard() const { return m_clipboard; }
+
+protected:
+    explicit BooksWindow(QWidget* parent);
+
+    // A header per source, then a button per book under it; the last book
+    // of a source is the one its header opens.
+    void buildLeftPanel(QWidget* panel, QVBoxLayout* layout);
+    virtual void connectGroupButton(QPushButton* header) = 0;
+    virtual void connectBookButton(QPushButton* button) = 0;
+
+    void bookToggled(QObject* button, bool checked);
+    void groupToggled(QObject* header, bool checked);
+    void openBook(Book* book);
+    void populate();
+
+    // False, after the "Can Not Add" warning, when no book is shown.
+    bool requireBook();
+    // Ahead of the add editor.
+    void startAdd();
+    void storeNew(Entry entry);
+    // The entry behind a row, as the book last gave it.
+    Entry shownEntry(int position) const;
+    void storeEdited(Entry changed);
+    void deleteSelected();
+    void take(int operation);
+    void paste();
+    QList<Entry> selectedEntries() const;
+
+    Entry m_editEntry;
+
+private:
+    struct Outcome;
+    // On the worker: the book's entries and rows for the list.
+    static void snapshot(Book* book, Outcome& outcome);
+    void showOutcome(const Outcome& outcome);
+
+    QHash<QAbstractButton*, Book*> m_bookButtons;
+    QHash<QAbstractButton*, QAbstractButton*> m_groupButtons;
+    Book* m_current = nullptr;
+    BookClipboard m_clipboard;
+    QList<Entry> m_shown;
+    QList<BookRow> m_rows;
+};

@@ -1,0 +1,546 @@
+// The phone books window against the emulated phone and a real database:
+// what a user sees, and what reaches the books, when they work the window.
+
+#include "bookswindowfixture.h"
+#include "ecellphonebook.h"
+#include "ephone.h"
+#include "ewaitdialog.h"
+#include "simphone.h"
+#include "viewcontactedit.h"
+#include "viewphonebooks.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QStatusBar>
+
+using namespace fixture;
+
+namespace {
+
+const QString computer = QStringLiteral("My Computer");
+const QString phoneSource = QStringLiteral("Tessaris");
+const QString localBook = QStringLiteral("Default");
+
+QList<PhoneEntry> namedContacts(int count, const QString& stem = QStringLiteral("Friend"))
+{
+    QList<PhoneEntry> list;
+    for (int i = 1; i <= count; ++i)
+        list.append(PhoneEntry(QStringLiteral("%1 %2").arg(stem).arg(i, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("01711%1").arg(i, 6, 10, QLatin1Char('0')), i));
+    return list;
+}
+
+QStringList described(const QList<PhoneEntry>& entries)
+{
+    QStringList list;
+    for (const PhoneEntry& e : entries)
+        list.append(e.name + QLatin1Char('|') + e.number);
+    list.sort();
+    return list;
+}
+
+QStringList described(const QJsonArray& rows)
+{
+    QStringList list;
+    for (const QJsonValue& v : rows)
+        list.append(v.toObject().value("name").toString() + QLatin1Char('|') + v.toObject().value("number").toString());
+    list.sort();
+    return list;
+}
+
+// Fills the local book through the suite, as an earlier paste would have.
+void seedLocal(const QString& name, const QList<PhoneEntry>& contacts)
+{
+    QList<PhoneEntry> fresh = contacts;
+    for (PhoneEntry& e : fresh)
+        e.position = -1;
+    QCOMPARE(ELocalPhoneBook::localBook(name)->addEntries(fresh), int(contacts.size()));
+}
+
+QTreeWidget* listOf(ViewPhoneBooks& window)
+{
+    return window.findChild<QTreeWidget*>(QStringLiteral("phoneListWidget"));
+}
+
+void click(ViewPhoneBooks& window, const QString& button)
+{
+    window.findChild<QPushButton*>(button)->click();
+}
+
+// Runs the add editor with these texts, or cancels it.
+void addThroughEditor(ViewPhoneBooks& window, const QString& name, const QString& number, bool accept = true)
+{
+    onModal<ViewContactEdit>([name, number, accept](ViewContactEdit* editor) {
+        editor->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(name);
+        editor->findChild<QLineEdit*>(QStringLiteral("numberEdit"))->setText(number);
+        accept ? editor->accept() : editor->reject();
+    });
+    click(window, QStringLiteral("addEntryButon"));
+}
+
+} // namespace
+
+class TestPhoneBooks : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void panelListsEveryBook();
+    void noBookPickedWarns_data();
+    void noBookPickedWarns();
+    void addAndEditReachTheBook();
+    void deleteTellsHowItWent_data();
+    void deleteTellsHowItWent();
+    void copySimToComputerAndBack();
+    void copyAllMobileContacts();
+    void cutLosesNothing_data();
+    void cutLosesNothing();
+    void cutIntoItsOwnBookChangesNothing();
+    void clipboardEmptiedByPasteAndAdd();
+    void filterNarrowsAndCountsRows();
+    void windowStaysLiveWhileASlowPasteRuns();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPhoneBooks::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    startProgram(m_dir);
+}
+
+void TestPhoneBooks::init()
+{
+    emptyLocalBooks();
+    Prompt::clearAnswers();
+    Prompt::clearHistory();
+}
+
+void TestPhoneBooks::panelListsEveryBook()
+{
+    SimPhone sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    seedLocal(QStringLiteral("Family"), namedContacts(2, QStringLiteral("Cousin")));
+    seedLocal(QStringLiteral("Work"), namedContacts(3, QStringLiteral("Colleague")));
+
+    ViewPhoneBooks window;
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Phone Book"));
+    QCOMPARE(listOf(window)->topLevelItemCount(), 0);
+    QVERIFY(!window.currentBook());
+    for (const QString& book : {QStringLiteral("Family"), QStringLiteral("Work")})
+        QVERIFY(panelButton(&window, computer, book));
+    QVERIFY(panelButton(&window, phoneSource, QStringLiteral("Mobile")));
+    QVERIFY(panelButton(&window, phoneSource, QStringLiteral("SIM")));
+
+    // A source's name opens its last book; one button is checked at a time.
+    panelButton(&window, phoneSource)->click();
+    QVERIFY(settle(&window));
+    QVERIFY(panelButton(&window, phoneSource, QStringLiteral("SIM"))->isChecked());
+    QVERIFY(!panelButton(&window, phoneSource)->isChecked());
+    QCOMPARE(window.currentBook(), sim.phone()->simPhoneBook());
+    QVERIFY(column(listOf(window)).contains(QStringLiteral("Balance")));
+
+    panelButton(&window, computer)->click();
+    QVERIFY(settle(&window));
+    QVERIFY(panelButton(&window, computer, QStringLiteral("Work"))->isChecked());
+    QVERIFY(!panelButton(&window, phoneSource, QStringLiteral("SIM"))->isChecked());
+    QCOMPARE(column(listOf(window)), QStringList({"Colleague 01", "Colleague 02", "Colleague 03"}));
+    QCOMPARE(window.statusBar()->findChild<QLabel*>(QStringLiteral("rowCountLabel"))->text(), QStringLiteral("3 contacts"));
+    QVERIFY(Prompt::history().isEmpty());
+}
+
+void TestPhoneBooks::noBookPickedWarns_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char* button : {"addEntryButon", "deleteEntryButton", "cutEntryButton", "copyEntryButton", "pasteEntryButton"})
+        QTest::newRow(button) << QString::fromLatin1(button);
+}
+
+void TestPhoneBooks::noBookPickedWarns()
+{
+    QFETCH(QString, button);
+    ViewPhoneBooks window;
+    click(window, button);
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::history().size(), 1);
+    QCOMPARE(int(Prompt::history().first().kind), int(Prompt::Kind::Warning));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Can Not Add"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("No Phone Book Selected.\nPlease Select A Phone Book First."));
+}
+
+void TestPhoneBooks::addAndEditReachTheBook()
+{
+    SimPhone sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    seedLocal(localBook, namedContacts(2));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+
+    addThroughEditor(window, QStringLiteral("Zara"), QStringLiteral("01999000111"));
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Successfully Added!"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Successfully Added The Entry."));
+    QVERIFY(column(listOf(window)).contains(QStringLiteral("Zara")));
+    QVERIFY(storedRows("PhoneBook", localBook).contains(QStringLiteral("Zara|01999000111")));
+
+    // The computer's book takes a contact once only: the add fails and says so.
+    addThroughEditor(window, QStringLiteral("Zara"), QStringLiteral("01999000111"));
+    QVERIFY(settle(&window));
+    QCOMPARE(int(Prompt::history().last().kind), int(Prompt::Kind::Critical));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Error!"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Contact."));
+    QCOMPARE(column(listOf(window)).count(QStringLiteral("Zara")), 1);
+
+    QTreeWidgetItem* zara = listOf(window)->findItems(QStringLiteral("Zara"), Qt::MatchExactly).value(0);
+    QVERIFY(zara);
+    onModal<ViewContactEdit>([](ViewContactEdit* editor) {
+        QCOMPARE(editor->name(), QStringLiteral("Zara"));
+        editor->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Zara Khan"));
+        editor->accept();
+    });
+    emit listOf(window)->itemDoubleClicked(zara, 1);
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Successfully Updated!"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Successfully Updated The Entry."));
+    QVERIFY(storedRows("PhoneBook", localBook).contains(QStringLiteral("Zara Khan|01999000111")));
+    QVERIFY(!column(listOf(window)).contains(QStringLiteral("Zara")));
+
+    // The phone's SIM: what it stores is on the phone, what it cannot take
+    // (a name longer than its 14 characters) is refused.
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("SIM")));
+    addThroughEditor(window, QStringLiteral("Nila"), QStringLiteral("01555000222"));
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Successfully Added!"));
+    QVERIFY(described(sim.contacts("SM")).contains(QStringLiteral("Nila|01555000222")));
+    addThroughEditor(window, QStringLiteral("A name far too long for a SIM"), QStringLiteral("01555000333"));
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Contact."));
+
+    QTreeWidgetItem* nila = listOf(window)->findItems(QStringLiteral("Nila"), Qt::MatchExactly).value(0);
+    QVERIFY(nila);
+    onModal<ViewContactEdit>([](ViewContactEdit* editor) {
+        editor->findChild<QLineEdit*>(QStringLiteral("numberEdit"))->setText(QStringLiteral("01555000999"));
+        editor->accept();
+    });
+    emit listOf(window)->itemDoubleClicked(nila, 0);
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Successfully Updated!"));
+    QVERIFY(described(sim.contacts("SM")).contains(QStringLiteral("Nila|01555000999")));
+
+    // A cancelled editor stores nothing.
+    const int shown = listOf(window)->topLevelItemCount();
+    Prompt::clearHistory();
+    addThroughEditor(window, QStringLiteral("Ghost"), QStringLiteral("000"), false);
+    QVERIFY(settle(&window));
+    QVERIFY(Prompt::history().isEmpty());
+    QCOMPARE(listOf(window)->topLevelItemCount(), shown);
+}
+
+void TestPhoneBooks::deleteTellsHowItWent_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("locked");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("left");
+
+    const QStringList all {"Ann", "Bob", "Cat", "Dan"};
+    QTest::newRow("nothing selected") << QStringList() << QStringList() << int(Prompt::Kind::Warning)
+                                      << "No Item Selected" << "Please select an item first." << all;
+    QTest::newRow("all deleted") << QStringList {"Ann", "Bob", "Cat"} << QStringList() << int(Prompt::Kind::Information)
+                                 << "Successfully Deleted" << "Deleted all selected contacts." << QStringList {"Dan"};
+    QTest::newRow("one of three refused")
+        << QStringList {"Ann", "Bob", "Cat"} << QStringList {"Bob"} << int(Prompt::Kind::Warning) << "Partial Delete"
+        << "Unable to delete all contacts.\nDeleted 2 out of 3 selected contacts." << QStringList {"Bob", "Dan"};
+    QTest::newRow("none deleted") << QStringList {"Ann", "Bob"} << QStringList {"Ann", "Bob"}
+                                  << int(Prompt::Kind::Critical) << "Can't Delete"
+                                  << "An error occured deleting the contacts.\nPlease try again." << all;
+}
+
+void TestPhoneBooks::deleteTellsHowItWent()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, locked);
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QStringList, left);
+
+    QList<PhoneEntry> contacts;
+    for (const char* name : {"Ann", "Bob", "Cat", "Dan"})
+        contacts.append(PhoneEntry(name, QStringLiteral("0170000%1").arg(contacts.size())));
+    seedLocal(localBook, contacts);
+    QVERIFY(lockRows("PhoneBook", "name", locked));
+
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    selectRows(listOf(window), selected);
+    click(window, QStringLiteral("deleteEntryButton"));
+    QVERIFY(settle(&window));
+
+    QCOMPARE(Prompt::history().size(), 1);
+    QCOMPARE(int(Prompt::history().first().kind), kind);
+    QCOMPARE(Prompt::lastTitle(), title);
+    QCOMPARE(Prompt::lastText(), text);
+    QCOMPARE(column(listOf(window)), left);
+    QCOMPARE(storedRows("PhoneBook", localBook).size(), left.size());
+}
+
+void TestPhoneBooks::copySimToComputerAndBack()
+{
+    SimPhone sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QStringList simContacts = described(sim.contacts("SM"));
+    QVERIFY(simContacts.size() > 2);
+
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("SIM")));
+    listOf(window)->selectAll();
+    click(window, QStringLiteral("copyEntryButton"));
+    QVERIFY(openBook(&window, computer, localBook));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QCOMPARE(storedRows("PhoneBook", localBook), simContacts);
+    QCOMPARE(listOf(window)->topLevelItemCount(), simContacts.size());
+    QCOMPARE(described(sim.contacts("SM")), simContacts);
+
+    // Back again: the phone keeps both, the copies in new slots.
+    selectRows(listOf(window), {QStringLiteral("Ann"), QStringLiteral("Karim")});
+    click(window, QStringLiteral("copyEntryButton"));
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("SIM")));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    const QStringList after = described(sim.contacts("SM"));
+    QCOMPARE(after.size(), simContacts.size() + 2);
+    QCOMPARE(after.count(QStringLiteral("Ann|+8801711000000")), 2);
+    QCOMPARE(listOf(window)->topLevelItemCount(), after.size());
+    QCOMPARE(storedRows("PhoneBook", localBook), simContacts);
+    // Copies report nothing.
+    QVERIFY(Prompt::history().isEmpty());
+}
+
+void TestPhoneBooks::copyAllMobileContacts()
+{
+    SimPhone sim;
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("Mobile")));
+    const int mobile = listOf(window)->topLevelItemCount();
+    QCOMPARE(mobile, int(sim.contacts("ME").size()));
+    listOf(window)->selectAll();
+    click(window, QStringLiteral("copyEntryButton"));
+    QVERIFY(openBook(&window, computer, localBook));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QCOMPARE(listOf(window)->topLevelItemCount(), mobile);
+    QCOMPARE(storedRows("PhoneBook", localBook).size(), mobile);
+    QCOMPARE(sim.contacts("ME").size(), mobile);
+}
+
+void TestPhoneBooks::cutLosesNothing_data()
+{
+    QTest::addColumn<bool>("fromPhone");
+    QTest::addColumn<QList<PhoneEntry>>("contacts");
+    QTest::addColumn<int>("room");        // what the target takes; -1 any
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("moved");
+
+    QTest::newRow("phone book with room for 10") << false << namedContacts(36) << 10 << QStringList() << 10;
+    QList<PhoneEntry> someLong = namedContacts(5);
+    someLong[1].name = QStringLiteral("Second name too long");
+    someLong[3].name = QStringLiteral("Fourth name too long");
+    QTest::newRow("names longer than the SIM takes") << false << someLong << -1 << QStringList() << 3;
+    // Reading both books takes 14 command lines and each contact stored 4:
+    // the phone stops answering after the third.
+    QTest::newRow("phone gone mid-paste") << false << namedContacts(6) << -1 << QStringList {"--stop-after", "26"} << 3;
+    QTest::newRow("computer book that is full") << true << namedContacts(8) << 4 << QStringList() << 4;
+}
+
+// A move that the target cannot take whole leaves every contact it did not
+// store where it was: nothing is lost on the way.
+void TestPhoneBooks::cutLosesNothing()
+{
+    QFETCH(bool, fromPhone);
+    QFETCH(QList<PhoneEntry>, contacts);
+    QFETCH(int, room);
+    QFETCH(QStringList, options);
+    QFETCH(int, moved);
+
+    SimState state;
+    if (fromPhone) {
+        state.mobile = contacts;
+    } else {
+        seedLocal(localBook, contacts);
+        if (room > 0)
+            state.simLast = room;
+    }
+    if (fromPhone && room > 0)
+        QVERIFY(limitLocalBook(localBook, room));
+    SimPhone sim(state, options);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QString phoneBook = fromPhone ? QStringLiteral("Mobile") : QStringLiteral("SIM");
+    const QString storage = fromPhone ? QStringLiteral("ME") : QStringLiteral("SM");
+
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, fromPhone ? phoneSource : computer, fromPhone ? phoneBook : localBook));
+    QCOMPARE(listOf(window)->topLevelItemCount(), contacts.size());
+    listOf(window)->selectAll();
+    click(window, QStringLiteral("cutEntryButton"));
+    QVERIFY(openBook(&window, fromPhone ? computer : phoneSource, fromPhone ? localBook : phoneBook));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window, 120000));
+    QVERIFY(Prompt::history().isEmpty());
+
+    sim.stop();
+    const QStringList onPhone = described(sim.contacts(storage));
+    const QStringList onComputer = storedRows("PhoneBook", localBook);
+    const QStringList source = fromPhone ? onPhone : onComputer;
+    const QStringList target = fromPhone ? onComputer : onPhone;
+    QStringList both = source + target;
+    both.sort();
+    QCOMPARE(both, described(contacts));
+    QCOMPARE(target.size(), moved);
+    QCOMPARE(column(listOf(window)).size(), target.size());
+}
+
+void TestPhoneBooks::cutIntoItsOwnBookChangesNothing()
+{
+    seedLocal(localBook, namedContacts(3));
+    QSqlQuery positions(bookDatabase());
+    const auto stored = [&positions] {
+        QStringList rows;
+        positions.exec(QStringLiteral("SELECT position, name FROM PhoneBook ORDER BY position"));
+        while (positions.next())
+            rows.append(positions.value(0).toString() + QLatin1Char(' ') + positions.value(1).toString());
+        return rows;
+    };
+    const QStringList before = stored();
+
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    selectRows(listOf(window), {QStringLiteral("Friend 01"), QStringLiteral("Friend 03")});
+    click(window, QStringLiteral("cutEntryButton"));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QCOMPARE(stored(), before);
+    QCOMPARE(listOf(window)->topLevelItemCount(), 3);
+    QVERIFY(Prompt::history().isEmpty());
+}
+
+void TestPhoneBooks::clipboardEmptiedByPasteAndAdd()
+{
+    seedLocal(localBook, namedContacts(2));
+    seedLocal(QStringLiteral("Other"), namedContacts(2, QStringLiteral("Other")));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Empty Clipboard"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Nothing Copied or Cut"));
+
+    // A copy of nothing pastes nothing and empties the clipboard.
+    listOf(window)->clearSelection();
+    click(window, QStringLiteral("copyEntryButton"));
+    Prompt::clearHistory();
+    QVERIFY(openBook(&window, computer, QStringLiteral("Other")));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QVERIFY(Prompt::history().isEmpty());
+    QCOMPARE(listOf(window)->topLevelItemCount(), 2);
+    click(window, QStringLiteral("pasteEntryButton"));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Empty Clipboard"));
+
+    // Opening the add editor empties it, even when cancelled; so does delete.
+    for (const QString& emptier : {QStringLiteral("add"), QStringLiteral("delete")}) {
+        selectRows(listOf(window), {QStringLiteral("Other 01")});
+        click(window, QStringLiteral("copyEntryButton"));
+        QCOMPARE(window.clipboard().contacts().size(), 1);
+        if (emptier == QLatin1String("add")) {
+            addThroughEditor(window, QString(), QString(), false);
+        } else {
+            listOf(window)->clearSelection();
+            click(window, QStringLiteral("deleteEntryButton"));
+        }
+        QVERIFY(settle(&window));
+        QCOMPARE(window.clipboard().operation(), int(BookClipboard::Empty));
+    }
+}
+
+void TestPhoneBooks::filterNarrowsAndCountsRows()
+{
+    seedLocal(localBook, namedContacts(12));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    auto* filter = window.findChild<QLineEdit*>(QStringLiteral("filterEdit"));
+    auto* count = window.findChild<QLabel*>(QStringLiteral("rowCountLabel"));
+    QCOMPARE(count->text(), QStringLiteral("12 contacts"));
+
+    QTest::keyClicks(filter, QStringLiteral("friend 1"));
+    QCOMPARE(column(listOf(window)), QStringList({"Friend 10", "Friend 11", "Friend 12"}));
+    QCOMPARE(count->text(), QStringLiteral("3 of 12 contacts"));
+    filter->setText(QStringLiteral("000007"));
+    QCOMPARE(column(listOf(window)), QStringList({"Friend 07"}));
+
+    // What the filter hides is never deleted, even when it was selected.
+    filter->clear();
+    listOf(window)->selectAll();
+    filter->setText(QStringLiteral("Friend 0"));
+    click(window, QStringLiteral("deleteEntryButton"));
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Successfully Deleted"));
+    QCOMPARE(storedRows("PhoneBook", localBook).size(), 3);
+    filter->clear();
+    QCOMPARE(count->text(), QStringLiteral("3 contacts"));
+}
+
+// A paste to a slow phone runs behind the wait dialog while the window goes
+// on handling its events, and the dialog tells how far the paste has come.
+void TestPhoneBooks::windowStaysLiveWhileASlowPasteRuns()
+{
+    constexpr int contacts = 20;
+    seedLocal(localBook, namedContacts(contacts));
+    SimState state;
+    SimPhone sim(state, {QStringLiteral("--latency"), QStringLiteral("30")});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+
+    ViewPhoneBooks window;
+    window.show();
+    QVERIFY(openBook(&window, computer, localBook));
+    listOf(window)->selectAll();
+    click(window, QStringLiteral("copyEntryButton"));
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("SIM")));
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QStringList progress;
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(window.busy());
+    auto* filter = window.findChild<QLineEdit*>(QStringLiteral("filterEdit"));
+    QTest::keyClicks(filter, QStringLiteral("Friend"));
+    QCOMPARE(filter->text(), QStringLiteral("Friend"));
+    QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("pasteEntryButton"))->isEnabled());
+    while (window.busy()) {
+        if (auto* wait = window.findChild<EWaitDialog*>()) {
+            const QString text = wait->findChild<QLabel*>(QStringLiteral("label"))->text();
+            if (!progress.contains(text))
+                progress.append(text);
+        }
+        QTest::qWait(5);
+    }
+    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    QVERIFY2(progress.filter(QStringLiteral(" of %1").arg(contacts)).size() > 1, qPrintable(progress.join(';')));
+    QVERIFY(window.findChild<QPushButton*>(QStringLiteral("pasteEntryButton"))->isEnabled());
+    QCOMPARE(sim.contacts("SM").size(), contacts);
+    QCOMPARE(column(listOf(window)).size(), contacts);
+}
+
+QTEST_MAIN(TestPhoneBooks)
+#include "tst_phonebooks.moc"
