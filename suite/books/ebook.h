@@ -116,6 +116,21 @@ public:
         return true;
     }
 
+    // Deletes the entry at `expected.position` only while the book still
+    // holds that very entry there: a position kept from an earlier reading
+    // may since have gone to another entry, which must not be deleted.
+    bool deleteEntryIfSame(const Entry& expected)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entriesByPosition.constFind(expected.position);
+        if (it == m_entriesByPosition.constEnd() || !it->holdsSame(expected))
+            return false;
+        if (!removeEntry(expected.position))
+            return false;
+        m_entriesByPosition.remove(expected.position);
+        return true;
+    }
+
     // Books kept elsewhere than in a phone (the computer's own) come from
     // providers and are listed ahead of the phones' books.
     static void addProvider(Provider provider)

@@ -186,26 +186,45 @@ int ECellPhoneBook::insertEntry(PhoneEntry& entry)
     return -1;
 }
 
+// The contact in one slot, read on a port this thread holds after the
+// storage was selected; nullopt when the slot is empty. False in `answered`
+// when the phone did not say.
+std::optional<PhoneEntry> ECellPhoneBook::slotOn(EComPort& port, int slot, TextSet set, bool* answered)
+{
+    const QStringList check = EPhone::commandOn(port, QStringLiteral("+CPBR=%1").arg(slot));
+    *answered = notFound(check) || succeeded(check);
+    if (!*answered)
+        return std::nullopt;
+    for (const PhoneEntry& row : rowsOf(check, set)) {
+        if (row.position == slot)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool ECellPhoneBook::selectOn(EComPort& port, const QStringList& setup)
+{
+    for (const QString& command : setup) {
+        if (!succeeded(EPhone::commandOn(port, command)))
+            return false;
+    }
+    return true;
+}
+
 ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wire, int type)
 {
+    // Both learnt before the port is held: learning talks to the phone.
     const TextSet set = m_phone->textSet();
     const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
     std::unique_ptr<EComPort> port = m_phone->acquirePort();
     SlotWrite result = SlotWrite::Failed;
-    bool selected = true;
-    for (const QString& command : setup)
-        selected = selected && succeeded(EPhone::commandOn(*port, command));
-    if (selected) {
-        const QStringList check = EPhone::commandOn(*port, QStringLiteral("+CPBR=%1").arg(slot));
-        if (notFound(check) || succeeded(check)) {
-            bool taken = false;
-            for (const PhoneEntry& row : rowsOf(check, set))
-                taken = taken || row.position == slot;
-            if (taken)
-                result = SlotWrite::Taken;
-            else if (succeeded(EPhone::commandOn(*port, writeCommand(slot, wire, type))))
-                result = SlotWrite::Written;
-        }
+    bool answered = false;
+    if (selectOn(*port, setup)) {
+        const std::optional<PhoneEntry> there = slotOn(*port, slot, set, &answered);
+        if (answered && there)
+            result = SlotWrite::Taken;
+        else if (answered && succeeded(EPhone::commandOn(*port, writeCommand(slot, wire, type))))
+            result = SlotWrite::Written;
     }
     m_phone->releasePort(std::move(port));
     return result;
@@ -222,9 +241,32 @@ bool ECellPhoneBook::writeEntry(PhoneEntry& entry)
     return succeeded(inStorage(writeCommand(entry.position, *wire, entry.type)));
 }
 
+// The slot is read back in the same hold of the port as the delete: another
+// program may have put another contact there since the book was read, and
+// that one is not ours to delete.
 bool ECellPhoneBook::removeEntry(int position)
 {
-    return succeeded(inStorage(QStringLiteral("+CPBW=%1").arg(position)));
+    const QMap<int, PhoneEntry>& cache = entriesByPosition();
+    const auto cached = cache.constFind(position);
+    const std::optional<PhoneEntry> expected =
+        cached != cache.constEnd() && cached->book ? std::optional<PhoneEntry>(*cached) : std::nullopt;
+    // Both learnt before the port is held: learning talks to the phone.
+    const TextSet set = m_phone->textSet();
+    const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
+    std::unique_ptr<EComPort> port = m_phone->acquirePort();
+    bool removed = false;
+    bool answered = false;
+    if (selectOn(*port, setup)) {
+        const std::optional<PhoneEntry> there = slotOn(*port, position, set, &answered);
+        if (answered && there && expected && !there->holdsSame(*expected)) {
+            qCDebug(lcBooks).noquote() << "Slot" << position << "of" << bookName()
+                                       << "holds another contact than the book knew; not deleted";
+        } else if (answered) {
+            removed = succeeded(EPhone::commandOn(*port, QStringLiteral("+CPBW=%1").arg(position)));
+        }
+    }
+    m_phone->releasePort(std::move(port));
+    return removed;
 }
 
 // The lowest slot of the storage that the cache knows to be empty. Writing to

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class EComPort;
 class EPhone;
 
 // A phone book kept in the phone: its own memory ("ME") or the SIM ("SM"),
@@ -61,6 +62,8 @@ private:
     std::optional<Wire> wireForm(const PhoneEntry& entry, QString* why);
     QString writeCommand(int position, const Wire& wire, int type) const;
     SlotWrite writeIfEmpty(int slot, const Wire& wire, int type);
+    bool selectOn(EComPort& port, const QStringList& setup);
+    std::optional<PhoneEntry> slotOn(EComPort& port, int slot, TextSet set, bool* answered);
 
     EPhone* m_phone; // not owned
     QMutex m_capacityMutex;

@@ -26,6 +26,12 @@ public:
     // another slot; the entry moves along so a second update hits it again.
     bool update();
     bool remove() const;
+    // The same message, wherever it is kept. Not the status: a phone marks
+    // a message read when it is shown.
+    bool holdsSame(const MessageEntry& other) const
+    {
+        return number == other.number && text == other.text && time == other.time;
+    }
 
     EMessageBook* book = nullptr; // not owned
     int position = -1;

@@ -18,6 +18,11 @@ public:
     bool save(EPhoneBook* book = nullptr);
     bool update() const;
     bool remove() const;
+    // The same contact, wherever it is kept: name, number and type.
+    bool holdsSame(const PhoneEntry& other) const
+    {
+        return name == other.name && number == other.number && type == other.type;
+    }
 
     EPhoneBook* book = nullptr; // not owned
     int position = -1;

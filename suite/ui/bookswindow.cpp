@@ -251,6 +251,41 @@ void BooksWindow<Kind>::take(int operation)
     m_clipboard.put(m_current, entries, operation);
 }
 
+// Entry by entry, the source losing only what the target stored: a full
+// book or a phone gone mid-way loses nothing. The source loses an entry only
+// while it still holds it as it was cut: the position may since have gone to
+// another entry, or the entry have been edited.
+template <class Kind>
+bool BooksWindow<Kind>::moveOrCopy(const Entry& entry, Book* source, Book* target, bool cut)
+{
+    Entry copy = entry;
+    copy.book = target;
+    if (target->addEntry(copy) != -1) {
+        if (cut && source)
+            source->deleteEntryIfSame(entry);
+        return true;
+    }
+    // The computer's books share one table that holds each entry once, so
+    // between two of them the entry must leave before it can arrive; it is
+    // put back when it cannot.
+    if (!cut || !source || !isComputerBook(source) || !isComputerBook(target) || !source->deleteEntryIfSame(entry))
+        return false;
+    copy = entry;
+    copy.book = target;
+    if (target->addEntry(copy) != -1)
+        return true;
+    Entry back = entry;
+    back.book = source;
+    source->addEntry(back);
+    return false;
+}
+
+template <class Kind>
+bool BooksWindow<Kind>::isComputerBook(Book* book)
+{
+    return book->source() == QLatin1String("My Computer");
+}
+
 template <class Kind>
 void BooksWindow<Kind>::paste()
 {
@@ -273,16 +308,9 @@ void BooksWindow<Kind>::paste()
             if (!(cut && source == target)) {
                 promise.setProgressRange(0, outcome->total);
                 int tried = 0;
-                // Entry by entry, the source losing only what the target
-                // stored: a full book or a phone gone mid-way loses nothing.
                 for (const Entry& e : entries) {
-                    Entry copy = e;
-                    copy.book = target;
-                    if (target->addEntry(copy) != -1) {
+                    if (moveOrCopy(e, source, target, cut))
                         ++outcome->done;
-                        if (cut && source)
-                            source->deleteEntry(e.position);
-                    }
                     reportProgress(promise, ++tried, outcome->total);
                 }
             } else {

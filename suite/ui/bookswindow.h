@@ -58,6 +58,9 @@ private:
     struct Outcome;
     // On the worker: the book's entries and rows for the list.
     static void snapshot(Book* book, Outcome& outcome);
+    // On the worker: one entry of a paste; true when the target stored it.
+    static bool moveOrCopy(const Entry& entry, Book* source, Book* target, bool cut);
+    static bool isComputerBook(Book* book);
     void showOutcome(const Outcome& outcome);
 
     QHash<QAbstractButton*, Book*> m_bookButtons;

@@ -55,6 +55,7 @@ private slots:
     void readEntry();
     void insertTakesLowestFreeSlot();
     void insertNeverOverwritesWhatAnotherProgramAdded();
+    void deleteLeavesWhatAnotherProgramPutThere();
     void emptyBookAnsweredNotFound();
     void insertIntoFullBookSendsNothing();
     void phoneErrorLeavesTheCache();
@@ -185,6 +186,28 @@ void CellPhoneBookTest::insertNeverOverwritesWhatAnotherProgramAdded()
              (QStringList {"3|Other|333|129", "4|Mine|444|129", "5|Later|555|129"}));
     PhoneEntry next("Next", "666");
     QCOMPARE(book->addEntry(next), 6);
+}
+
+// Another program replaced a contact after the book was read: deleting by
+// the position the book knows must not take the newcomer with it.
+void CellPhoneBookTest::deleteLeavesWhatAnotherProgramPutThere()
+{
+    SimState state;
+    state.sim = contactsAt({1, 2});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    EPhoneBook* book = phone->simPhoneBook();
+    QCOMPARE(book->entries().size(), 2);
+    const QList<QStringList> other =
+        phone->commandsInTurn({"+CSCS=\"IRA\"", "+CPBS=\"SM\"", "+CPBW=1,\"999\",129,\"Carol\""});
+    QCOMPARE(other.last().last(), QStringLiteral("OK"));
+
+    QVERIFY(!book->deleteEntry(1));
+    QVERIFY(described(sim.contacts("SM")).contains(QStringLiteral("1|Carol|999|129")));
+    // A slot still holding what the book knew goes as before.
+    QVERIFY(book->deleteEntry(2));
+    QCOMPARE(described(sim.contacts("SM")), QStringList {"1|Carol|999|129"});
 }
 
 // Many phones answer the read of an empty range with "not found".

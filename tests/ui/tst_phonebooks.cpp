@@ -100,6 +100,8 @@ private slots:
     void cutLosesNothing_data();
     void cutLosesNothing();
     void cutIntoItsOwnBookChangesNothing();
+    void cutMovesOnlyWhatWasCut_data();
+    void cutMovesOnlyWhatWasCut();
     void clipboardEmptiedByPasteAndAdd();
     void filterNarrowsAndCountsRows();
     void windowStaysLiveWhileASlowPasteRuns();
@@ -432,6 +434,59 @@ void TestPhoneBooks::cutIntoItsOwnBookChangesNothing()
     QCOMPARE(stored(), before);
     QCOMPARE(listOf(window)->topLevelItemCount(), 3);
     QVERIFY(Prompt::history().isEmpty());
+}
+
+void TestPhoneBooks::cutMovesOnlyWhatWasCut_data()
+{
+    // What happens to the source book between the cut and the paste.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("sourceAfter");
+    QTest::addColumn<QStringList>("targetAfter");
+    const QString kept = QStringLiteral("Friend 01|01711000001");
+    const QString cut = QStringLiteral("Friend 02|01711000002");
+    const QString work = QStringLiteral("Colleague 01|01711000001");
+    // Both books on the computer share one table that holds each contact
+    // once: the move must still happen.
+    QTest::newRow("nothing") << QString() << QStringList {kept} << QStringList {work, cut};
+    // Its position went to a new contact, which stays.
+    QTest::newRow("deleted, position taken by another")
+        << "reuse" << QStringList {QStringLiteral("Friend 01|01711000001"), QStringLiteral("Precious|01999999999")}
+        << QStringList {work, cut};
+    // The edited contact stays; the target gets the contact as it was cut.
+    QTest::newRow("edited") << "edit"
+                            << QStringList {kept, QStringLiteral("Friend Two|01711000002")}
+                            << QStringList {work, cut};
+}
+
+void TestPhoneBooks::cutMovesOnlyWhatWasCut()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, sourceAfter);
+    QFETCH(QStringList, targetAfter);
+    seedLocal(localBook, namedContacts(2));
+    seedLocal(QStringLiteral("Work"), namedContacts(1, QStringLiteral("Colleague")));
+    ELocalPhoneBook* source = ELocalPhoneBook::localBook(localBook);
+
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    selectRows(listOf(window), {QStringLiteral("Friend 02")});
+    click(window, QStringLiteral("cutEntryButton"));
+    const PhoneEntry wasCut = window.clipboard().contacts().value(0);
+    QCOMPARE(wasCut.name, QStringLiteral("Friend 02"));
+    if (meanwhile == QLatin1String("reuse")) {
+        QVERIFY(source->deleteEntry(wasCut.position));
+        PhoneEntry precious(QStringLiteral("Precious"), QStringLiteral("01999999999"));
+        QCOMPARE(source->addEntry(precious), wasCut.position);
+    } else if (meanwhile == QLatin1String("edit")) {
+        PhoneEntry edited = source->entry(wasCut.position);
+        edited.name = QStringLiteral("Friend Two");
+        QVERIFY(source->updateEntry(edited));
+    }
+    QVERIFY(openBook(&window, computer, QStringLiteral("Work")));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QCOMPARE(storedRows(QStringLiteral("PhoneBook"), localBook), sourceAfter);
+    QCOMPARE(storedRows(QStringLiteral("PhoneBook"), QStringLiteral("Work")), targetAfter);
 }
 
 void TestPhoneBooks::clipboardEmptiedByPasteAndAdd()
