@@ -5,6 +5,7 @@
 // as a user does.
 
 #include "bookswindowbase.h"
+#include "onmodal.h"
 #include "elocalmessagebook.h"
 #include "elocalphonebook.h"
 #include "localdatabase.h"
@@ -27,21 +28,7 @@
 
 namespace fixture {
 
-// Runs `act` on the first modal dialog of type T once it is up, if one
-// comes within ten seconds.
-template <typename T>
-void onModal(std::function<void(T*)> act, int triesLeft = 500)
-{
-    QTimer::singleShot(20, [act, triesLeft] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal) {
-            if (triesLeft > 0)
-                onModal<T>(act, triesLeft - 1);
-            return;
-        }
-        act(modal);
-    });
-}
+using uitest::onModal;
 
 // The program's working folder and its "tkb.sqlite", once per test program:
 // every worker thread keeps a connection to that file.

@@ -7,6 +7,7 @@
 #include "ecomport.h"
 #include "ephone.h"
 #include "localdatabase.h"
+#include "onmodal.h"
 #include "phonesimprocess.h"
 #include "prompt.h"
 #include "timedialog.h"
@@ -31,21 +32,7 @@
 
 namespace {
 
-// Runs `act` on the first modal dialog of type T once it is up, if one
-// comes within ten seconds.
-template <typename T>
-void onModal(std::function<void(T*)> act, int triesLeft = 500)
-{
-    QTimer::singleShot(20, [act, triesLeft] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal) {
-            if (triesLeft > 0)
-                onModal<T>(act, triesLeft - 1);
-            return;
-        }
-        act(modal);
-    });
-}
+using uitest::onModal;
 
 // Shortcuts reach only the active window, which a closed dialog may not
 // have handed back.
