@@ -1,5 +1,6 @@
 #include "bookcommands.h"
 #include "cliargs.h"
+#include "dialupcommands.h"
 #include "ephone.h"
 #include "filecommands.h"
 #include "phonecommands.h"
@@ -10,14 +11,14 @@ namespace {
 
 QList<CliCommand> allCommands()
 {
-    return phoneCommands() + bookCommands() + fileCommands();
+    return phoneCommands() + bookCommands() + fileCommands() + dialupCommands();
 }
 
 const QStringList valueOptions = {
     QStringLiteral("port"),   QStringLiteral("book"),     QStringLiteral("name"),
     QStringLiteral("number"), QStringLiteral("position"), QStringLiteral("to"),
     QStringLiteral("text"),   QStringLiteral("status"),   QStringLiteral("from"),
-    QStringLiteral("kind"),
+    QStringLiteral("kind"),   QStringLiteral("apn"),
 };
 
 void printUsage(QTextStream& err, const QList<CliCommand>& commands)

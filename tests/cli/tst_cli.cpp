@@ -1,6 +1,8 @@
 #include "phonesimprocess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
 
@@ -13,6 +15,8 @@ private slots:
     void commands_data();
     void commands();
     void silentPhoneFailsSoon();
+    void dialupProbe_data();
+    void dialupProbe();
 
 private:
     struct Run {
@@ -99,6 +103,38 @@ void TestCli::silentPhoneFailsSoon()
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QLatin1String("COM42 did not answer within 5 s")), qPrintable(run.err));
+}
+
+void TestCli::dialupProbe_data()
+{
+    QTest::addColumn<QString>("apn");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("reachedPhone");
+    QTest::newRow("plain name") << "gpinternet" << 0 << QStringList {"AT", "AT+CGDCONT=1,\"IP\",\"gpinternet\""};
+    QTest::newRow("quote") << "gp\",\"x" << 1 << QStringList {};
+    QTest::newRow("carriage return") << "gp\rATD*99#" << 1 << QStringList {};
+}
+
+// What reaches the modem is only what the probe may send: nothing at all
+// for an access point name that would end the command early.
+void TestCli::dialupProbe()
+{
+    QFETCH(QString, apn);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, reachedPhone);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log.txt"));
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("43"), QStringLiteral("--log"), log});
+    QVERIFY(sim.start());
+    const Run run = tessaris({QStringLiteral("dialup"), QStringLiteral("probe"), QStringLiteral("--port"),
+                              QStringLiteral("43"), QStringLiteral("--apn"), apn});
+    QCOMPARE(run.exitCode, exitCode);
+    sim.stop();
+    QFile f(log);
+    QStringList lines;
+    if (f.open(QIODevice::ReadOnly))
+        lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, reachedPhone);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
