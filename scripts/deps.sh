@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     qt6-scxml-dev
-    sqlite3
+    sqlite3 ppp
     gammu
     mingw-w64
     wine wine64

@@ -31,6 +31,22 @@ bool SetupAllInfs(DeviceSettings& settings, DeviceSystem& system)
     return true;
 }
 
+bool ReScanDriver(DeviceSystem& system)
+{
+    constexpr std::string_view operation = "ReScanDriver()";
+    if (!system.locateDeviceTree()) {
+        reportFailure(operation, "CM_Locate_DevNode_Ex failed");
+        return false;
+    }
+    reportProgress(operation, "CM_Locate_DevNode_Ex done");
+    if (!system.rescanDeviceTree()) {
+        reportFailure(operation, "CM_Reenumerate_DevNode_Ex failed");
+        return false;
+    }
+    reportProgress(operation, "CM_Reenumerate_DevNode_Ex done");
+    return true;
+}
+
 bool SetCurrentPortSettings(DeviceSettings& settings, DeviceSystem& system)
 {
     constexpr std::string_view operation = "SetCurrentPortSettings";

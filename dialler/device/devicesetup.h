@@ -30,7 +30,8 @@ public:
     // The folder holding the program and, beside it, "drivers".
     virtual std::string applicationDir() const = 0;
     virtual int platformCode() const = 0;
-    // Starts the port driver's installer unattended, without waiting for it.
+    // Starts the port driver's installer unattended. A back end waits for it
+    // only where nothing but its end tells whether the driver is in place.
     virtual bool RunDriverInstaller() = 0;
     // Installs the modem's driver package from `infPath`; writes its own
     // failure line, naming the path.
@@ -40,6 +41,11 @@ public:
     // Creates a modem device attached to `portName` and installs its driver.
     virtual bool InstallRootEnumeratedDriver(const std::string& infPath, const std::string& portName,
                                              bool& rebootRequired) = 0;
+    // A rescan takes two calls, so that a system that cannot rescan at all
+    // fails at the first and the log tells which part went wrong.
+    virtual bool locateDeviceTree() = 0;
+    // Starts the rescan of the tree located before; does not wait for it.
+    virtual bool rescanDeviceTree() = 0;
 };
 
 // The modem INF path for this system, with its progress line.
@@ -49,6 +55,11 @@ std::string GetModemINFLocation(const DeviceSystem& system);
 // and installs the modem INF, and remembers success. A failure leaves the
 // flag unset so the next run repeats both.
 bool SetupAllInfs(DeviceSettings& settings, DeviceSystem& system);
+
+// Makes the system look at its devices again so that a port driver installed
+// a moment ago takes the attached phone. Not fatal for the caller when it
+// fails: the driver still takes the phone when it is next plugged in.
+bool ReScanDriver(DeviceSystem& system);
 
 // Stores the first phone port, or 0 when there is none (then false).
 bool SetCurrentPortSettings(DeviceSettings& settings, DeviceSystem& system);

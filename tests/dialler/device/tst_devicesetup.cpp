@@ -45,17 +45,30 @@ public:
         rebootRequired = false;
         return installWorks;
     }
+    bool locateDeviceTree() override
+    {
+        calls << "locate";
+        return locateWorks;
+    }
+    bool rescanDeviceTree() override
+    {
+        calls << "rescan";
+        return rescanWorks;
+    }
 
     std::string dir = "C:/Program Files/Tessaris";
     int code = 30;
     bool installerStarts = true;
     bool copyWorks = true;
     bool installWorks = true;
+    bool locateWorks = true;
+    bool rescanWorks = true;
     std::vector<PortInfo> ports;
 
     int installerRuns = 0;
     QStringList copiedInfs;
     QStringList installs;
+    QStringList calls;
 };
 
 PortInfo port(const char* friendlyName)
@@ -84,6 +97,8 @@ private slots:
     void currentPort();
     void installModem_data();
     void installModem();
+    void reScanDriver_data();
+    void reScanDriver();
 };
 
 void DeviceSetupTest::init()
@@ -227,6 +242,38 @@ void DeviceSetupTest::installModem()
     QCOMPARE(system.installs.size(), 1);
     QTEST(system.installs.first(), "install");
     QCOMPARE(capturedLines.contains("ERROR InstallModem - InstallRootEnumeratedDriver failed"), failureLogged);
+}
+
+void DeviceSetupTest::reScanDriver_data()
+{
+    QTest::addColumn<bool>("locateWorks");
+    QTest::addColumn<bool>("rescanWorks");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString located = "Msg from ReScanDriver() - CM_Locate_DevNode_Ex done";
+    QTest::newRow("rescan started") << true << true << true << QStringList{"locate", "rescan"}
+                                    << QStringList{located, "Msg from ReScanDriver() - CM_Reenumerate_DevNode_Ex done"};
+    QTest::newRow("no tree: no rescan either")
+        << false << true << false << QStringList{"locate"}
+        << QStringList{"ERROR ReScanDriver() - CM_Locate_DevNode_Ex failed"};
+    QTest::newRow("rescan refused") << true << false << false << QStringList{"locate", "rescan"}
+                                    << QStringList{located, "ERROR ReScanDriver() - CM_Reenumerate_DevNode_Ex failed"};
+}
+
+void DeviceSetupTest::reScanDriver()
+{
+    QFETCH(bool, locateWorks);
+    QFETCH(bool, rescanWorks);
+
+    FakeSystem system;
+    system.locateWorks = locateWorks;
+    system.rescanWorks = rescanWorks;
+
+    QTEST(ReScanDriver(system), "result");
+    QTEST(system.calls, "calls");
+    QTEST(capturedLines, "lines");
 }
 
 QTEST_APPLESS_MAIN(DeviceSetupTest)
