@@ -1,9 +1,16 @@
 #include "dialupcommands.h"
 
 #include "cliargs.h"
+#include "connectorengine.h"
 #include "ecomport.h"
 #include "modemprobe.h"
 #include "operators.h"
+#include "serialport.h"
+
+#include <QCoreApplication>
+
+using tessaris::connector::ConnectorEngine;
+using tessaris::connector::EngineResult;
 
 namespace {
 
@@ -44,6 +51,97 @@ int probe(const CliArgs& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// The connector's program folder is this program's own: the system folders
+// and the driver installer are found beside it, as the connector finds them.
+ConnectorEngine engine()
+{
+    return ConnectorEngine(QCoreApplication::applicationDirPath(), ConnectorEngine::defaultUserSettingsFile());
+}
+
+int setup(const CliArgs&, QTextStream& out, QTextStream& err)
+{
+    ConnectorEngine connector = engine();
+    QStringList errors;
+    tessaris::platform::setLogSink([&errors](const std::string& line) {
+        if (line.rfind("ERROR ", 0) == 0)
+            errors << QString::fromStdString(line);
+    });
+    const auto& steps = ConnectorEngine::wizardSteps();
+    int status = 0;
+    for (std::size_t i = std::size_t(connector.firstWizardStep()); i < steps.size(); ++i) {
+        out << steps[i].runningText << Qt::endl;
+        errors.clear();
+        if (steps[i].run(connector))
+            continue;
+        if (!steps[i].stopsOnFailure) {
+            out << steps[i].failureText << Qt::endl;
+            continue;
+        }
+        err << steps[i].failureText << '\n';
+        // The texts are the wizard's; the log says what actually went wrong.
+        for (const QString& line : errors)
+            err << line << '\n';
+        status = 1;
+        break;
+    }
+    tessaris::platform::setLogSink({});
+    if (status == 0) {
+        const int port = connector.currentPort();
+        out << "Setup done: " << connector.entryForPort(port) << " on COM" << port << '\n';
+    }
+    return status;
+}
+
+int listEntries(const CliArgs&, QTextStream& out, QTextStream&)
+{
+    for (const auto& entry : engine().entries()) {
+        QStringList ports;
+        for (int port : entry.ports)
+            ports << QStringLiteral("COM%1").arg(port);
+        out << entry.name << '\t' << (ports.isEmpty() ? QStringLiteral("-") : ports.join(QLatin1Char(',')))
+            << '\t' << (entry.connected ? "connected" : "not connected") << '\n';
+    }
+    return 0;
+}
+
+int connect(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    ConnectorEngine connector = engine();
+    const EngineResult result = connector.connect(args.value(QStringLiteral("operator")));
+    if (!result.ok) {
+        err << result.reason << '\n';
+        return 1;
+    }
+    out << result.entryName << " connected on COM" << result.port;
+    if (!result.operatorName.isEmpty())
+        out << " (" << result.operatorName << ", " << result.apn << ')';
+    out << '\n';
+    return 0;
+}
+
+int status(const CliArgs&, QTextStream& out, QTextStream& err)
+{
+    const EngineResult result = engine().status();
+    if (!result.ok) {
+        err << result.reason << '\n';
+        return 1;
+    }
+    out << result.entryName << '\t' << (result.connected ? "connected" : "not connected") << '\n';
+    return 0;
+}
+
+int hangup(const CliArgs&, QTextStream& out, QTextStream& err)
+{
+    ConnectorEngine connector = engine();
+    const EngineResult result = connector.hangup();
+    if (!result.ok) {
+        err << result.reason << '\n';
+        return 1;
+    }
+    out << result.entryName << " hung up\n";
+    return 0;
+}
+
 } // namespace
 
 QList<CliCommand> dialupCommands()
@@ -51,5 +149,10 @@ QList<CliCommand> dialupCommands()
     return {
         {{QStringLiteral("dialup"), QStringLiteral("operators")}, QString(), listOperators},
         {{QStringLiteral("dialup"), QStringLiteral("probe")}, QStringLiteral("[--port N] --apn APN"), probe},
+        {{QStringLiteral("dialup"), QStringLiteral("setup")}, QString(), setup},
+        {{QStringLiteral("dialup"), QStringLiteral("entries")}, QString(), listEntries},
+        {{QStringLiteral("dialup"), QStringLiteral("connect")}, QStringLiteral("[--operator NAME]"), connect},
+        {{QStringLiteral("dialup"), QStringLiteral("status")}, QString(), status},
+        {{QStringLiteral("dialup"), QStringLiteral("hangup")}, QString(), hangup},
     };
 }

@@ -18,7 +18,7 @@ const QStringList valueOptions = {
     QStringLiteral("port"),   QStringLiteral("book"),     QStringLiteral("name"),
     QStringLiteral("number"), QStringLiteral("position"), QStringLiteral("to"),
     QStringLiteral("text"),   QStringLiteral("status"),   QStringLiteral("from"),
-    QStringLiteral("kind"),   QStringLiteral("apn"),
+    QStringLiteral("kind"),   QStringLiteral("apn"),      QStringLiteral("operator"),
 };
 
 void printUsage(QTextStream& err, const QList<CliCommand>& commands)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QTest>
@@ -17,6 +18,7 @@ private slots:
     void silentPhoneFailsSoon();
     void dialupProbe_data();
     void dialupProbe();
+    void dialupConnectUnknownOperator();
 
 private:
     struct Run {
@@ -135,6 +137,23 @@ void TestCli::dialupProbe()
     if (f.open(QIODevice::ReadOnly))
         lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, reachedPhone);
+}
+
+// A mistyped operator must not dial with the network's default access point.
+void TestCli::dialupConnectUnknownOperator()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log.txt"));
+    PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("44"), QStringLiteral("--log"), log});
+    QVERIFY(sim.start());
+    const Run run = tessaris({QStringLiteral("dialup"), QStringLiteral("connect"), QStringLiteral("--operator"),
+                              QStringLiteral("Grameen Phone")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.startsWith(QLatin1String("unknown operator \"Grameen Phone\"")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("GrameenPhone")), qPrintable(run.err));
+    sim.stop();
+    QVERIFY(!QFile::exists(log) || QFileInfo(log).size() == 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
