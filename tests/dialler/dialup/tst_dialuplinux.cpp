@@ -1,5 +1,6 @@
 #include "linuxdialup.h"
 #include "modemprobe.h"
+#include "loggedphone.h"
 #include "phonesimprocess.h"
 
 #include <QDir>
@@ -73,32 +74,6 @@ private:
     QTemporaryDir m_root;
     QString m_program;
     bool m_ok = false;
-};
-
-// The emulated phone with a log of every command line it received.
-class LoggedPhone {
-public:
-    explicit LoggedPhone(QStringList arguments = {})
-        : m_log(m_dir.filePath(QStringLiteral("commands.log")))
-        , m_phone(arguments << QStringLiteral("--log") << m_log)
-    {
-    }
-    bool start(QString* error) { return m_phone.start(error); }
-    void stop() { m_phone.stop(); }
-    int port() const { return m_phone.portNumber(); }
-    QString device() const { return m_phone.device(); }
-    QStringList received() const
-    {
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_log;
-    PhoneSimProcess m_phone;
 };
 
 const QString firstEntry = QStringLiteral("TessarisModem 1");

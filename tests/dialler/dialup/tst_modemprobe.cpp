@@ -1,4 +1,5 @@
 #include "modemprobe.h"
+#include "loggedphone.h"
 #include "phonesimprocess.h"
 
 #include <QElapsedTimer>
@@ -13,30 +14,6 @@ Q_DECLARE_METATYPE(ModemReply)
 namespace {
 
 const QString gpContext = QStringLiteral("AT+CGDCONT=1,\"IP\",\"gpinternet\"");
-
-// The emulated phone with a log of every command line it received.
-class LoggedPhone {
-public:
-    explicit LoggedPhone(QStringList arguments)
-        : m_log(m_dir.filePath(QStringLiteral("commands.log")))
-        , m_phone(arguments << QStringLiteral("--log") << m_log)
-    {
-    }
-    bool start(QString* error) { return m_phone.start(error); }
-    int port() const { return m_phone.portNumber(); }
-    QStringList received() const
-    {
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_log;
-    PhoneSimProcess m_phone;
-};
 
 } // namespace
 
@@ -137,7 +114,7 @@ void TestModemProbe::refusedApnWritesNothing()
 {
     QFETCH(QByteArray, apn);
 
-    LoggedPhone phone({});
+    LoggedPhone phone;
     QString error;
     QVERIFY2(phone.start(&error), qPrintable(error));
 
