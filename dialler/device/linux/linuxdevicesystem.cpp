@@ -20,7 +20,6 @@ namespace {
 
 const QString organisation = QStringLiteral("Quorvane");
 const QString application = QStringLiteral("Tessaris Modem Connector");
-const QString recordSuffix = QStringLiteral(".modem");
 constexpr int rescanTimeoutMs = 15000;
 // pkexec waits for a password; past this the step counts as failed.
 constexpr int elevatedTimeoutMs = 180000;
@@ -134,16 +133,6 @@ QString findUdevadm()
     return QStandardPaths::findExecutable(QStringLiteral("udevadm"),
                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
                                            QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-}
-
-QByteArray recordContents(const ModemRecord& record)
-{
-    QByteArray text;
-    text += "name=" + record.name.toUtf8() + '\n';
-    text += "type=modem\n";
-    text += "port=" + record.port.toUtf8() + '\n';
-    text += "device=" + record.device.toUtf8() + '\n';
-    return text;
 }
 
 } // namespace
@@ -286,35 +275,12 @@ std::vector<platform::PortInfo> LinuxDeviceSystem::presentPorts()
 
 QString LinuxDeviceSystem::recordPath(const QString& name) const
 {
-    return m_paths.modemsDir + QLatin1Char('/') + name + recordSuffix;
+    return connector::modemRecordPath(m_paths, name);
 }
 
 QList<ModemRecord> LinuxDeviceSystem::modemRecords() const
 {
-    QList<ModemRecord> records;
-    const QDir dir(m_paths.modemsDir);
-    const QStringList files =
-        dir.entryList({QLatin1Char('*') + recordSuffix}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& fileName : files) {
-        QFile file(dir.filePath(fileName));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        ModemRecord record;
-        record.name = fileName.chopped(recordSuffix.size());
-        for (const QByteArray& rawLine : file.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(rawLine).trimmed();
-            const QString key = line.section(QLatin1Char('='), 0, 0);
-            const QString value = line.section(QLatin1Char('='), 1);
-            if (key == QLatin1String("name") && !value.isEmpty())
-                record.name = value;
-            else if (key == QLatin1String("port"))
-                record.port = value;
-            else if (key == QLatin1String("device"))
-                record.device = value;
-        }
-        records << record;
-    }
-    return records;
+    return connector::readModemRecords(m_paths);
 }
 
 bool LinuxDeviceSystem::RegisterModem(const QString& name, const QString& portName)
@@ -332,7 +298,7 @@ bool LinuxDeviceSystem::RegisterModem(const QString& name, const QString& portNa
         }
     }
     QString error;
-    if (!writeSystemFile(recordPath(name), recordContents(record), &error)) {
+    if (!writeSystemFile(recordPath(name), connector::modemRecordText(record), &error)) {
         reportFailure(operation, str(error));
         return false;
     }
@@ -350,8 +316,8 @@ bool LinuxDeviceSystem::InstallRootEnumeratedDriver(const std::string& infPath, 
     for (const ModemRecord& record : modemRecords())
         taken.push_back(str(record.name));
     // A file whose name key differs still occupies its file name.
-    for (const QString& fileName : QDir(m_paths.modemsDir).entryList({QLatin1Char('*') + recordSuffix}, QDir::Files))
-        taken.push_back(str(fileName.chopped(recordSuffix.size())));
+    for (const QString& fileName : connector::modemRecordFileNames(m_paths))
+        taken.push_back(str(fileName.chopped(connector::modemRecordSuffix.size())));
     const QString name = QString::fromStdString(nextModemName(taken));
     const QString port = QString::fromStdString(portName);
 

@@ -5,6 +5,7 @@
 // reads, and a modem device is a record file the dial-up side lists.
 
 #include "connectorpaths.h"
+#include "modemrecord.h"
 #include "devicesetup.h"
 
 #include <QSettings>
@@ -27,12 +28,7 @@ private:
     mutable QSettings m_settings;
 };
 
-// One modem record: "<modemsDir>/<name>.modem".
-struct ModemRecord {
-    QString name;
-    QString port;    // "COM3"
-    QString device;  // "/dev/ttyACM0"; empty when the port is not present
-};
+using connector::ModemRecord;
 
 class LinuxDeviceSystem : public DeviceSystem {
 public:

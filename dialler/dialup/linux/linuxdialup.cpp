@@ -1,5 +1,7 @@
 #include "linuxdialup.h"
 
+#include "modemrecord.h"
+
 #include "serialport.h"
 
 #include <QDebug>
@@ -20,7 +22,6 @@ namespace tessaris::dialup {
 
 namespace {
 
-const QString recordSuffix = QStringLiteral(".modem");
 const QString pidPrefix = QStringLiteral("ppp-");
 const QString pidSuffix = QStringLiteral(".pid");
 constexpr int killGraceMs = 3000;
@@ -68,22 +69,10 @@ bool linkUp(const ConnectorPaths& paths, const PppdPidFile& file)
 
 } // namespace
 
-std::vector<ModemRecordFields> modemRecords(const ConnectorPaths& paths)
-{
-    std::vector<ModemRecordFields> records;
-    const QDir dir(paths.modemsDir);
-    for (const QString& fileName : dir.entryList({QLatin1Char('*') + recordSuffix}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(fileName));
-        if (file.open(QIODevice::ReadOnly))
-            records.push_back(parseModemRecord(file.readAll()));
-    }
-    return records;
-}
-
 std::vector<RasDevice> rasDevices(const ConnectorPaths& paths)
 {
     std::vector<RasDevice> devices;
-    for (const ModemRecordFields& record : modemRecords(paths))
+    for (const connector::ModemRecord& record : connector::readModemRecords(paths))
         devices.push_back({record.type.toStdString(), record.name.toStdString()});
     return devices;
 }
@@ -114,7 +103,7 @@ bool CreateDialupConnection(DialupSettings& settings, const ConnectorPaths& path
     const EntryPlan& plan = *result.plan;
     const QString modemName = QString::fromStdString(plan.deviceName);
     QString device;
-    for (const ModemRecordFields& record : modemRecords(paths)) {
+    for (const connector::ModemRecord& record : connector::readModemRecords(paths)) {
         if (record.type == QLatin1String(modemDeviceType) && record.name == modemName)
             device = record.device;
     }

@@ -22,7 +22,6 @@ namespace tessaris::dialup {
 using connector::ConnectorPaths;
 
 // The records in modemsDir, by file name.
-std::vector<ModemRecordFields> modemRecords(const ConnectorPaths& paths);
 
 // Every record as the dial-up layer lists devices (type and name); nothing
 // else on the system counts as a modem.

@@ -58,26 +58,4 @@ QByteArray peerFileText(const PeerFile& peer)
     return text.toUtf8();
 }
 
-ModemRecordFields parseModemRecord(const QByteArray& text)
-{
-    ModemRecordFields fields;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        const int equals = line.indexOf('=');
-        if (line.startsWith('#') || equals <= 0)
-            continue;
-        const QByteArray key = line.left(equals).trimmed();
-        const QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
-        if (key == "name")
-            fields.name = value;
-        else if (key == "type")
-            fields.type = value;
-        else if (key == "port")
-            fields.port = value;
-        else if (key == "device")
-            fields.device = value;
-    }
-    return fields;
-}
-
 } // namespace tessaris::dialup

@@ -41,14 +41,5 @@ struct PeerFile {
 
 QByteArray peerFileText(const PeerFile& peer);
 
-// One record of a modem the set-up registered: "key=value" lines.
-struct ModemRecordFields {
-    QString name;
-    QString type;
-    QString port;    // "COM3"
-    QString device;  // "/dev/ttyACM0"; may be empty
-};
-
-ModemRecordFields parseModemRecord(const QByteArray& text);
 
 } // namespace tessaris::dialup
