@@ -8,6 +8,8 @@
 #include "localdatabase.h"
 #include "phonelog.h"
 
+#include <QFileInfo>
+
 const QString BackupFile::mobileBook = QStringLiteral("BACKUP_MOBILE_PHONEBOOK");
 const QString BackupFile::simBook = QStringLiteral("BACKUP_SIM_PHONEBOOK");
 const QString BackupFile::messageBook = QStringLiteral("BACKUP_MOBILE_MESSAGEBOOK");
@@ -109,6 +111,13 @@ BackupFile::Report BackupFile::backup(EPhone& phone, const QString& fileName)
 BackupFile::Report BackupFile::restore(EPhone& phone, const QString& fileName)
 {
     Report report;
+    // Opening a database creates it: a mistyped name would otherwise leave
+    // an empty file behind and restore nothing as if that were done.
+    if (!QFileInfo(fileName).isFile()) {
+        report.opened = true;
+        report.fileError = QStringLiteral("there is no backup file %1").arg(fileName);
+        return report;
+    }
     FileSession session(fileName);
     report.opened = session.opened();
     if (!report.opened)

@@ -272,6 +272,8 @@ void TestFileCommands::refusals_data()
     QTest::newRow("no file named") << QStringList {"backup"} << QByteArray() << 2 << "give the backup file";
     QTest::newRow("restore from a text file") << QStringList {"restore", "notes.tkf"} << QByteArray("my notes\n") << 1
                                               << "cannot be opened as a backup file";
+    QTest::newRow("restore from a file that is not there") << QStringList {"restore", "missing.tkf"} << QByteArray() << 1
+                                                          << "there is no backup file";
     QTest::newRow("backup into a text file") << QStringList {"backup", "notes.tkf"} << QByteArray("my notes\n") << 1
                                              << "cannot be opened as a backup file";
     QTest::newRow("copy without --to") << QStringList {"copy", "--from", "SIM"} << QByteArray() << 2 << "--from and --to";
@@ -297,6 +299,7 @@ void TestFileCommands::refusals()
     const Run run = tessaris(args + QStringList {QStringLiteral("--port"), QString::number(demo.portNumber())});
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("missing.tkf"))));
     if (!file.isEmpty()) {
         QFile f(m_dir->filePath(QStringLiteral("notes.tkf")));
         QVERIFY(f.open(QIODevice::ReadOnly));
