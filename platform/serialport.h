@@ -49,6 +49,11 @@ public:
     bool isOpen() const;
     void close();
 
+    // Sets the line to `baud` bits per second, 8 data bits, no parity, one
+    // stop bit; every other setting stays as the driver has it. A modem that
+    // has not negotiated its rate yet answers at 9600.
+    bool setLineSettings(int baud);
+
     // Writes all bytes; false when the port is not open, fails, or takes fewer.
     bool write(const char* data, std::size_t length);
 

@@ -29,6 +29,11 @@ ProbeResult probeModemPort(int portNumber, std::string_view apn, const ReplyBoun
         platform::log(result.reason);
         return result;
     }
+    if (!port.setLineSettings(9600)) {
+        result.reason = "The modem port " + portText(portNumber) + " cannot be set up: " + port.lastErrorText();
+        platform::log(result.reason);
+        return result;
+    }
     platform::log("Serial port " + std::to_string(portNumber) + " is successfully reconfigured.");
 
     ModemExchange exchange(port, bounds);

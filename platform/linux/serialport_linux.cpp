@@ -125,6 +125,55 @@ bool SerialPort::isOpen() const
     return d->fd >= 0;
 }
 
+namespace {
+
+speed_t speedFor(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+} // namespace
+
+bool SerialPort::setLineSettings(int baud)
+{
+    if (d->fd < 0) {
+        d->fail(EBADF, "setting the line failed, the port is not open");
+        return false;
+    }
+    const speed_t speed = speedFor(baud);
+    if (speed == B0) {
+        d->fail(EINVAL, "setting the line failed, " + std::to_string(baud) + " baud is not a standard rate");
+        return false;
+    }
+    termios tio {};
+    if (::tcgetattr(d->fd, &tio) != 0) {
+        d->fail(errno, "GetCommState failed with error");
+        return false;
+    }
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    if (::tcsetattr(d->fd, TCSANOW, &tio) != 0) {
+        d->fail(errno, "SetCommState failed with error");
+        return false;
+    }
+    return true;
+}
+
 void SerialPort::close()
 {
     if (d->fd < 0)

@@ -188,6 +188,29 @@ void SerialPort::close()
     d->closeHandle();
 }
 
+bool SerialPort::setLineSettings(int baud)
+{
+    if (!isOpen()) {
+        d->fail("GetCommState failed with error", ERROR_INVALID_HANDLE);
+        return false;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof(dcb);
+    if (!GetCommState(d->handle, &dcb)) {
+        d->fail("GetCommState failed with error", GetLastError());
+        return false;
+    }
+    dcb.BaudRate = static_cast<DWORD>(baud);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    if (!SetCommState(d->handle, &dcb)) {
+        d->fail("SetCommState failed with error", GetLastError());
+        return false;
+    }
+    return true;
+}
+
 bool SerialPort::write(const char* data, std::size_t length)
 {
     // Checked here rather than left to WriteFile: INVALID_HANDLE_VALUE is also

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -202,6 +203,8 @@ private slots:
     void uucpLockFile();
     void exclusiveModeOfAnotherProgram_data();
     void exclusiveModeOfAnotherProgram();
+    void lineSettings_data();
+    void lineSettings();
 
 private:
     std::unique_ptr<OtherProcess> other(Account account, const std::function<int()>& attempt);
@@ -387,6 +390,54 @@ void TestSerialPort::exclusiveModeOfAnotherProgram()
     port.close();
     QCOMPARE(m_line->exclusiveMode(), 0);
     QCOMPARE(other(Account::Nobody, [] { return openPort(testPort); })->answer(), 0);
+}
+
+
+void TestSerialPort::lineSettings_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("the modem's first rate") << 9600 << true << int(B9600);
+    QTest::newRow("the link's usual rate") << 115200 << true << int(B115200);
+    QTest::newRow("a rate the line cannot take") << 12345 << false << 0;
+}
+
+// 8N1 at the asked rate whatever the line had, and nothing else touched: the
+// raw mode the port was opened in must survive.
+void TestSerialPort::lineSettings()
+{
+    QFETCH(int, baud);
+    QFETCH(bool, accepted);
+    QFETCH(int, speed);
+    {
+        const int fd = ::open(m_line->device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        termios tio {};
+        QVERIFY(::tcgetattr(fd, &tio) == 0);
+        tio.c_cflag = (tio.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+        ::cfsetspeed(&tio, B2400);
+        QVERIFY(::tcsetattr(fd, TCSANOW, &tio) == 0);
+        ::close(fd);
+    }
+    SerialPort port;
+    QVERIFY(!port.setLineSettings(baud));
+    QVERIFY(port.open(testPort));
+    QCOMPARE(port.setLineSettings(baud), accepted);
+    const int fd = ::open(m_line->device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    termios tio {};
+    QVERIFY(::tcgetattr(fd, &tio) == 0);
+    ::close(fd);
+    QCOMPARE(tio.c_lflag & ICANON, tcflag_t(0));
+    if (!accepted) {
+        QCOMPARE(::cfgetospeed(&tio), speed_t(B2400));
+        QVERIFY(!port.lastErrorText().empty());
+        return;
+    }
+    QCOMPARE(int(::cfgetospeed(&tio)), speed);
+    QCOMPARE(int(::cfgetispeed(&tio)), speed);
+    QCOMPARE(tio.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -136,6 +136,8 @@ void testExchange(int number)
     expectOk(port, 256, "AT answered with OK");
     expectOk(port, 3, "AT answered with OK when read 3 bytes at a time");
     check(port.write("", 0), "an empty write succeeds");
+    check(port.setLineSettings(9600), "the line is set to 9600 8N1");
+    expectOk(port, 256, "AT still answered after the line was set");
 }
 
 void testExclusiveOpen(int number)
