@@ -253,6 +253,7 @@ int main(int argc, char* argv[])
     const StoreFigure bulkSmall = timeStore(root.filePath(QStringLiteral("bulk-1000")), 1000, true);
     const StoreFigure single = timeStore(root.filePath(QStringLiteral("single-1000")), 1000, false);
     printStore("10000 with addEntries (one transaction)", 10000, bulk);
+    std::printf("  target: 10000 contacts in at most 100 ms (%s)\n", bulk.ms <= 100.0 ? "met" : "MISSED");
     printStore(" 1000 with addEntries (one transaction)", 1000, bulkSmall);
     printStore(" 1000 with addEntry one by one (a commit each)", 1000, single);
     if (bulkSmall.ms > 0)

@@ -118,20 +118,43 @@ QList<PhoneEntry> ELocalPhoneBook::readAllEntries()
     return list;
 }
 
+namespace {
+
+const QString nextPositionStatement = QStringLiteral("SELECT max(position)+1 FROM PhoneBook WHERE pb_name=?");
+const QString insertStatement =
+    QStringLiteral("INSERT INTO PhoneBook(position, name, number, type, pb_name) VALUES(?, ?, ?, ?, ?)");
+
+} // namespace
+
 int ELocalPhoneBook::insertEntry(PhoneEntry& entry)
 {
     if (!m_store.start())
         return -1;
-    QSqlQuery query(bookDatabase());
-    if (!m_store.run(query, QStringLiteral("SELECT max(position)+1 FROM PhoneBook WHERE pb_name=?"), {bookName()}))
-        return -1;
-    entry.position = query.next() ? query.value(0).toInt() : 0;
-    if (entry.position == 0)
-        entry.position = 1;
+    int position = m_inBatch ? m_batchNextPosition : 0;
+    if (position == 0) {
+        // max(position) of one book cannot use the key (position comes first
+        // in it), so it reads the whole table: once a batch, not once a row.
+        QSqlQuery query(bookDatabase());
+        if (!m_store.run(query, nextPositionStatement, {bookName()}))
+            return -1;
+        position = query.next() ? query.value(0).toInt() : 0;
+        if (position == 0)
+            position = 1;
+    }
 
-    if (!m_store.run(query, QStringLiteral("INSERT INTO PhoneBook(position, name, number, type, pb_name) VALUES(?, ?, ?, ?, ?)"),
-                     {entry.position, text(entry.name), text(entry.number), typeText(entry.type), bookName()}))
+    const QVariantList values {position, text(entry.name), text(entry.number), typeText(entry.type), bookName()};
+    bool stored = false;
+    if (m_inBatch) {
+        stored = m_store.runRepeated(values);
+        // A row refused as already there leaves its position free for the next.
+        m_batchNextPosition = stored ? position + 1 : position;
+    } else {
+        QSqlQuery query(bookDatabase());
+        stored = m_store.run(query, insertStatement, values);
+    }
+    if (!stored)
         return -1;
+    entry.position = position;
     entry.book = this;
     return entry.position;
 }
@@ -151,12 +174,23 @@ bool ELocalPhoneBook::removeEntry(int position)
         && m_store.run(query, QStringLiteral("DELETE FROM PhoneBook WHERE position=? AND pb_name=?"), {position, bookName()});
 }
 
+// Within a batch the transaction keeps other writers out of the table once
+// its first row is in, so the rows that follow can count positions on from
+// there and share one prepared INSERT.
 void ELocalPhoneBook::beginBulkWrite()
 {
     m_store.beginBatch();
+    m_inBatch = true;
+    m_batchNextPosition = 0;
+    m_store.prepareRepeated(insertStatement);
 }
 
 bool ELocalPhoneBook::endBulkWrite()
 {
+    // A statement still prepared would keep the commit from ending the
+    // transaction's hold on the file.
+    m_store.finishRepeated();
+    m_inBatch = false;
+    m_batchNextPosition = 0;
     return m_store.endBatch();
 }

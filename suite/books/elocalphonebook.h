@@ -40,4 +40,7 @@ private:
     PhoneEntry entryFromRow(const class QSqlQuery& query);
 
     LocalStore m_store;
+    bool m_inBatch = false;
+    // The next free position while a batch runs; 0 until its first row.
+    int m_batchNextPosition = 0;
 };

@@ -25,6 +25,36 @@ bool LocalStore::run(QSqlQuery& query, const QString& statement, const QVariantL
     return false;
 }
 
+bool LocalStore::prepareRepeated(const QString& statement)
+{
+    if (m_repeated.prepare(bookDatabase(), statement))
+        return true;
+    qCDebug(lcBooks).noquote() << m_repeated.error() << "in" << statement;
+    fail(m_repeated.error());
+    return false;
+}
+
+bool LocalStore::runRepeated(const QVariantList& values)
+{
+    switch (m_repeated.run(values)) {
+    case SqliteStatement::Outcome::Done:
+        return true;
+    case SqliteStatement::Outcome::AlreadyThere:
+        qCDebug(lcBooks).noquote() << m_repeated.error();
+        return false;
+    case SqliteStatement::Outcome::Failed:
+        break;
+    }
+    qCDebug(lcBooks).noquote() << m_repeated.error();
+    fail(m_repeated.error());
+    return false;
+}
+
+void LocalStore::finishRepeated()
+{
+    m_repeated.finish();
+}
+
 bool LocalStore::start()
 {
     if (!m_inBatch)

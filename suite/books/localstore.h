@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlitestatement.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -15,6 +17,12 @@ public:
     // Values are bound, never spliced into the statement, so any text (quotes,
     // "%1", non-Latin scripts, emoji) is stored exactly as given.
     bool run(QSqlQuery& query, const QString& statement, const QVariantList& values = {});
+
+    // A statement a batch runs row after row, prepared once; rows refused as
+    // already there give false and leave the batch going, as with run().
+    bool prepareRepeated(const QString& statement);
+    bool runRepeated(const QVariantList& values);
+    void finishRepeated();
 
     // Before an operation: outside a batch the last failure is forgotten;
     // inside one that has failed, false, for the database may have ended the
@@ -33,6 +41,7 @@ public:
 private:
     void fail(const QString& reason);
 
+    SqliteStatement m_repeated;
     bool m_inBatch = false;
     bool m_transactionOpen = false;
     QString m_failure;

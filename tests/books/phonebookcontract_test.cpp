@@ -72,6 +72,11 @@ private slots:
                                        PhoneEntry(QStringLiteral("Cyd"), QStringLiteral("333"))};
         QCOMPARE(book->addEntries(batch), 2);
         QCOMPARE(described(reread()->entries()), (QStringList {"1|Ann|111|129", "2|Bob|222|129", "3|Cyd|333|129"}));
+        // The next batch starts from what the book holds, not from where the
+        // last one stopped counting.
+        QVERIFY(book->deleteEntry(3));
+        QCOMPARE(book->addEntries({PhoneEntry(QStringLiteral("Dan"), QStringLiteral("444"))}), 1);
+        QCOMPARE(described(reread()->entries()), (QStringList {"1|Ann|111|129", "2|Bob|222|129", "3|Dan|444|129"}));
     }
 };
 
