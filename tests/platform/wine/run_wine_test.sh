@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows serial back end's test program under Wine against the
 # emulated phone, in a Wine prefix of its own that is thrown away afterwards.
-# Usage: run_wine_test.sh <wine64 loader> <wineserver> <phonesim> <test exe>
+# Usage: run_wine_test.sh <wine loader (wine64, or wine for 32-bit)> <wineserver> <phonesim> <test exe>
 set -uo pipefail
 
 wine=$1 wineserver=$2 phonesim=$3 exe=$4
@@ -13,7 +13,7 @@ fail() {
 
 [[ -f $exe ]] || fail "$exe is missing: build it with 'cmake --preset win64 && cmake --build --preset win64'"
 [[ -x $phonesim ]] || fail "$phonesim is missing: build the Linux tree first"
-[[ -x $wine ]] || fail "no wine64 loader found ('$wine'): install the wine64 package"
+[[ -x $wine ]] || fail "no Wine loader found ('$wine'): install the wine64 package, and wine32 (i386) for the 32-bit build"
 [[ -x $wineserver ]] || fail "no wineserver found ('$wineserver'): install the wine package"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessaris-wine.XXXXXX") || fail "cannot make a temporary folder"

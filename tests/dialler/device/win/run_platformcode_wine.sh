@@ -2,7 +2,9 @@
 # Runs the platform-code probe under Wine, in a Wine prefix of its own that is
 # thrown away afterwards, once as the new prefix comes and once for each
 # Windows release Wine is then told to pretend to be.
-# Usage: run_platformcode_wine.sh <wine64 loader> <wineserver> <probe exe>
+# Usage: run_platformcode_wine.sh <wine loader> <wineserver> <probe exe>
+# The loader is wine64 for the 64-bit probe and the 32-bit wine for the
+# 32-bit one; either way the prefix is a 64-bit Windows.
 set -uo pipefail
 
 wine=$1 wineserver=$2 exe=$3
@@ -12,8 +14,8 @@ fail() {
     exit 1
 }
 
-[[ -f $exe ]] || fail "$exe is missing: it is built with the x86_64 mingw-w64 compiler, which was not found"
-[[ -x $wine ]] || fail "no wine64 loader found ('$wine'): install the wine64 package"
+[[ -f $exe ]] || fail "$exe is missing: it is built with the mingw-w64 compiler, which was not found"
+[[ -x $wine ]] || fail "no Wine loader found ('$wine'): install wine64, and wine32:i386 for the 32-bit probe"
 [[ -x $wineserver ]] || fail "no wineserver found ('$wineserver'): install the wine package"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessaris-wine.XXXXXX") || fail "cannot make a temporary folder"
@@ -27,6 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 export WINEPREFIX=$work/prefix
+export WINEARCH=win64
 export WINEDEBUG=-all
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
