@@ -45,7 +45,12 @@ public:
     // exclusive mode while it has the tty open) is refused. The claim ends
     // with the process, however that ends.
     // Bytes that arrived before the open are discarded.
-    bool open(int number);
+    // A port that another process holds is tried again for up to
+    // `busyWaitMs`: it is normally held only for one command. Then, as at once
+    // with 0, the open fails and lastOpenWasBusy() tells why.
+    bool open(int number, int busyWaitMs = 0);
+    // After a failed open(): whether another holder was all that kept it.
+    bool lastOpenWasBusy() const;
     bool isOpen() const;
     void close();
 
@@ -71,6 +76,9 @@ public:
     const std::string& lastErrorText() const;
 
 private:
+    // One attempt; `quiet` keeps a retry from logging what the first one said.
+    bool openOnce(int number, bool quiet);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -13,6 +13,10 @@ std::string portText(int number)
 
 } // namespace
 
+namespace {
+constexpr int busyWaitMs = 5000;
+} // namespace
+
 ProbeResult probeModemPort(int portNumber, std::string_view apn, const ReplyBounds& bounds)
 {
     ProbeResult result;
@@ -24,8 +28,12 @@ ProbeResult probeModemPort(int portNumber, std::string_view apn, const ReplyBoun
     }
 
     platform::SerialPort port;
-    if (!port.open(portNumber)) {
-        result.reason = "The modem port " + portText(portNumber) + " cannot be opened: " + port.lastErrorText();
+    // The suite may hold the port for a command of its own; it lets go
+    // within a few seconds.
+    if (!port.open(portNumber, busyWaitMs)) {
+        result.reason = port.lastOpenWasBusy()
+            ? "The phone on " + portText(portNumber) + " is busy with another program."
+            : "The modem port " + portText(portNumber) + " cannot be opened: " + port.lastErrorText();
         platform::log(result.reason);
         return result;
     }

@@ -23,12 +23,14 @@ struct SerialPort::Private {
     int fd = -1;
     int errorCode = 0;
     std::string errorText;
+    bool quiet = false;
 
     void fail(int code, const std::string& what)
     {
         errorCode = code;
         errorText = what + ": " + std::strerror(code);
-        log(errorText);
+        if (!quiet)
+            log(errorText);
     }
 };
 
@@ -39,9 +41,21 @@ SerialPort::~SerialPort()
     close();
 }
 
-bool SerialPort::open(int number)
+bool SerialPort::lastOpenWasBusy() const
+{
+    // Every way another holder shows (its lock, exclusive mode, the flock)
+    // is reported as EBUSY.
+    return d->fd < 0 && d->errorCode == EBUSY;
+}
+
+bool SerialPort::openOnce(int number, bool quiet)
 {
     close();
+    d->quiet = quiet;
+    struct Loud {
+        Private* d;
+        ~Loud() { d->quiet = false; }
+    } loud {d.get()};
     std::string device;
     for (const PortInfo& p : listSerialPorts()) {
         if (p.number == number) {

@@ -40,12 +40,14 @@ struct SerialPort::Private {
     HANDLE lock = nullptr;
     int errorCode = 0;
     std::string errorText;
+    bool quiet = false;
 
     void fail(const char* what, DWORD code)
     {
         errorCode = static_cast<int>(code);
         errorText = describe(code);
-        log(std::string(what) + " " + std::to_string(code));
+        if (!quiet)
+            log(std::string(what) + " " + std::to_string(code));
     }
 
     void closeHandle()
@@ -138,9 +140,21 @@ SerialPort::~SerialPort()
     close();
 }
 
-bool SerialPort::open(int number)
+bool SerialPort::lastOpenWasBusy() const
+{
+    // A port opened elsewhere without sharing is refused with access denied;
+    // some drivers say sharing violation.
+    return !isOpen() && (d->errorCode == ERROR_ACCESS_DENIED || d->errorCode == ERROR_SHARING_VIOLATION);
+}
+
+bool SerialPort::openOnce(int number, bool quiet)
 {
     close();
+    d->quiet = quiet;
+    struct Loud {
+        Private* d;
+        ~Loud() { d->quiet = false; }
+    } loud {d.get()};
     if (!d->takeLock(number))
         return false;
     wchar_t path[32];

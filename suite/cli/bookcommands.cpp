@@ -82,7 +82,7 @@ int listContacts(const CliArgs& args, QTextStream& out, QTextStream& err)
         return 1;
     const QList<PhoneEntry> entries = book->entries();
     if (!book->loaded()) {
-        err << "the " << book->bookName() << " book could not be read\n";
+        err << "the " << book->bookName() << " book could not be read" << args.linkReason() << "\n";
         return 1;
     }
     for (const PhoneEntry& e : entries)
@@ -177,7 +177,7 @@ int listMessages(const CliArgs& args, QTextStream& out, QTextStream& err)
         return 1;
     const QList<MessageEntry> entries = book->entries();
     if (!book->loaded()) {
-        err << "the " << book->bookName() << " messages could not be read\n";
+        err << "the " << book->bookName() << " messages could not be read" << args.linkReason() << "\n";
         return 1;
     }
     for (const MessageEntry& m : entries) {

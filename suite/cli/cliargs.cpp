@@ -59,3 +59,12 @@ EPhone* CliArgs::phone(QTextStream& err) const
     }
     return EPhone::phone(port);
 }
+
+QString CliArgs::linkReason() const
+{
+    QString discarded;
+    QTextStream quiet(&discarded);
+    const EPhone* chosen = phone(quiet);
+    const QString problem = chosen ? chosen->linkProblem() : QString();
+    return problem.isEmpty() ? problem : QStringLiteral(": ") + problem;
+}

@@ -24,6 +24,9 @@ public:
     // The phone named by --port, or the first phone attached; null with a
     // message on `err` when there is none.
     EPhone* phone(QTextStream& err) const;
+    // ": " and why the chosen phone could not be reached, when its link was
+    // the reason (another program held it); empty otherwise.
+    QString linkReason() const;
 
 private:
     QStringList m_positional;

@@ -76,13 +76,13 @@ int restore(const CliArgs& args, QTextStream& out, QTextStream& err)
 }
 
 template <class Book>
-int copyBetween(Book* from, Book* to, QTextStream& out, QTextStream& err)
+int copyBetween(const CliArgs& args, Book* from, Book* to, QTextStream& out, QTextStream& err)
 {
     if (!from || !to)
         return 1;
     const auto entries = from->entries();
     if (!from->loaded()) {
-        err << "the " << from->bookName() << " book could not be read\n";
+        err << "the " << from->bookName() << " book could not be read" << args.linkReason() << "\n";
         return 1;
     }
     const int stored = to->addEntries(entries);
@@ -107,9 +107,9 @@ int copy(const CliArgs& args, QTextStream& out, QTextStream& err)
         kind = messages ? QStringLiteral("messages") : QStringLiteral("contacts");
     }
     if (kind == QLatin1String("contacts"))
-        return copyBetween(contactBookNamed(from, args, err), contactBookNamed(to, args, err), out, err);
+        return copyBetween(args, contactBookNamed(from, args, err), contactBookNamed(to, args, err), out, err);
     if (kind == QLatin1String("messages"))
-        return copyBetween(messageBookNamed(from, args, err), messageBookNamed(to, args, err), out, err);
+        return copyBetween(args, messageBookNamed(from, args, err), messageBookNamed(to, args, err), out, err);
     err << "--kind takes contacts or messages, not \"" << kind << "\"\n";
     return 2;
 }

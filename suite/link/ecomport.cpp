@@ -35,6 +35,10 @@ constexpr int drainCeilingMs = 10000;
 // end of the process only.
 constexpr int waitSliceMs = 100;
 std::atomic<bool> aborting {false};
+// Another program (a second suite, the command line, the connector's probe)
+// holds the port for one command at a time, a whole book read at most: a
+// few seconds covers that, and a port held for good still fails soon.
+std::atomic<int> busyWaitMs {5000};
 
 // A command line as the phone echoes it: "AT" and the text, ending in the CR
 // that was sent (no reply line keeps a CR of its own).
@@ -93,8 +97,19 @@ std::unique_ptr<EComPort> EComPort::open(int portNumber)
 {
     routePlatformLog();
     std::unique_ptr<EComPort> port(new EComPort(portNumber));
-    port->m_port->open(portNumber);
+    if (!port->m_port->open(portNumber, busyWaitMs.load()))
+        port->m_heldElsewhere = port->m_port->lastOpenWasBusy();
     return port;
+}
+
+void EComPort::setBusyWait(int milliseconds)
+{
+    busyWaitMs = milliseconds;
+}
+
+int EComPort::busyWait()
+{
+    return busyWaitMs.load();
 }
 
 EComPort::~EComPort() = default;
@@ -107,7 +122,7 @@ void EComPort::close()
 void EComPort::reopen()
 {
     m_port->close();
-    m_port->open(m_portNumber);
+    m_heldElsewhere = !m_port->open(m_portNumber, busyWaitMs.load()) && m_port->lastOpenWasBusy();
 }
 
 bool EComPort::isOpen() const

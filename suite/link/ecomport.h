@@ -25,8 +25,14 @@ public:
     // Numbers of the phone ports present now, in enumeration order.
     static QList<int> availablePorts();
 
-    // Always returns an object; when the port could not be opened its writes fail.
+    // Always returns an object; when the port could not be opened its writes
+    // fail. A port another program holds is waited for up to busyWait().
     static std::unique_ptr<EComPort> open(int portNumber);
+    // Whether the open failed because another program held the port for
+    // the whole wait.
+    bool heldElsewhere() const { return m_heldElsewhere; }
+    static void setBusyWait(int milliseconds);
+    static int busyWait();
 
     ~EComPort();
     EComPort(const EComPort&) = delete;
@@ -102,6 +108,7 @@ private:
 
     int m_portNumber;
     std::unique_ptr<tessaris::platform::SerialPort> m_port;
+    bool m_heldElsewhere = false;
     QString m_receiveBuffer;
     QString m_lastError;
     LineError m_lineError = LineError::None;

@@ -240,6 +240,7 @@ void EPhone::releasePort(std::unique_ptr<EComPort> port)
 {
     // Still the holder here, so the echo state is ours to keep.
     m_echo = port->echo();
+    m_heldElsewhere = port->heldElsewhere();
     if (port->heardAnything())
         m_silent = false;
     else if (port->wentUnanswered())
@@ -249,6 +250,11 @@ void EPhone::releasePort(std::unique_ptr<EComPort> port)
     m_portBusy = false;
     ++m_nowServing;
     m_portFree.wakeAll();
+}
+
+QString EPhone::linkProblem() const
+{
+    return m_heldElsewhere ? QStringLiteral("the phone is busy with another program") : QString();
 }
 
 bool EPhone::sendSms(const QString& number, const QString& text)

@@ -113,6 +113,11 @@ public:
     // How briefly, in milliseconds.
     static constexpr int silentAnswerLimitMs = 1000;
 
+    // Why the last command could not reach the phone, when the link itself
+    // was the reason ("the phone is busy with another program"); empty
+    // otherwise.
+    QString linkProblem() const;
+
     // Ends the waits of every phone's commands: the program is closing.
     static void shutdown();
 
@@ -130,6 +135,7 @@ private:
     quint64 m_nowServing = 0;
 
     std::atomic<bool> m_silent {false};
+    std::atomic<bool> m_heldElsewhere {false};
 
     QMutex m_shownMutex;
     QString m_shownModel;

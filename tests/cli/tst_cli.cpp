@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 // The `tessaris` front end as a user runs it, against the emulated phone.
@@ -19,6 +20,8 @@ private slots:
     void dialupProbe_data();
     void dialupProbe();
     void dialupConnectUnknownOperator();
+    void twoProgramsShareOnePhone();
+    void portHeldForGoodFailsSoon();
 
 private:
     struct Run {
@@ -154,6 +157,64 @@ void TestCli::dialupConnectUnknownOperator()
     QVERIFY2(run.err.contains(QLatin1String("GrameenPhone")), qPrintable(run.err));
     sim.stop();
     QVERIFY(!QFile::exists(log) || QFileInfo(log).size() == 0);
+}
+
+// Two programs reading different books of one phone at the same moment:
+// each opens the port for every command, so each in turn finds it held by
+// the other and must wait rather than fail.
+void TestCli::twoProgramsShareOnePhone()
+{
+    const QStringList sim {QStringLiteral("contacts"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("SIM"),
+                           QStringLiteral("--port"), QStringLiteral("41")};
+    const QStringList mobile {QStringLiteral("contacts"), QStringLiteral("list"), QStringLiteral("--book"),
+                              QStringLiteral("Mobile"), QStringLiteral("--port"), QStringLiteral("41")};
+    const Run simAlone = tessaris(sim);
+    const Run mobileAlone = tessaris(mobile);
+    QCOMPARE(simAlone.exitCode, 0);
+    QCOMPARE(mobileAlone.exitCode, 0);
+    QVERIFY(!simAlone.out.isEmpty() && !mobileAlone.out.isEmpty());
+
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (const QStringList* args : {&sim, &mobile, &sim, &mobile}) {
+            programs.push_back(std::make_unique<QProcess>());
+            programs.back()->start(QStringLiteral(TESSARIS_CLI_PATH), *args);
+        }
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            QProcess& p = *programs[i];
+            QVERIFY(p.waitForFinished(60000));
+            const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(err));
+            const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+            QCOMPARE(out, i % 2 == 0 ? simAlone.out : mobileAlone.out);
+        }
+    }
+}
+
+// A program that keeps the phone's port (here one holding its lock and
+// doing nothing) makes a command fail within the wait's bound, saying so.
+void TestCli::portHeldForGoodFailsSoon()
+{
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), QStringLiteral("--close"), m_sim->device(), QStringLiteral("sleep"), QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    const auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QTest::qWait(300);
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run run = tessaris({QStringLiteral("contacts"), QStringLiteral("list"), QStringLiteral("--book"), QStringLiteral("SIM"),
+                              QStringLiteral("--port"), QStringLiteral("41")});
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QLatin1String("the phone is busy with another program")), qPrintable(run.err));
+
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(tessaris({QStringLiteral("identify"), QStringLiteral("--port"), QStringLiteral("41")}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -25,7 +26,7 @@ private slots:
     void namesKeepTheirCase();
     void threadsTakeTurns();
     void dialogueHoldsOffCommands();
-    void portHeldElsewhereFailsAtOnce();
+    void portHeldElsewhereIsWaitedFor();
     void silentPhoneFailsWithinBound();
     void unpluggedPhoneComesBack();
     void severalPhones();
@@ -165,20 +166,33 @@ void TestEPhone::dialogueHoldsOffCommands()
     QCOMPARE(reply.last(), QStringLiteral("OK"));
 }
 
-void TestEPhone::portHeldElsewhereFailsAtOnce()
+// Another program (a dial-up probe, a second suite) has the port open: a
+// command waits for it within a bound, then fails saying why.
+void TestEPhone::portHeldElsewhereIsWaitedFor()
 {
     PhoneSimProcess sim({QStringLiteral("--port"), QStringLiteral("27")});
     QVERIFY(sim.start());
     EPhone* phone = EPhone::phone(sim.portNumber());
-    // Another program (a dial-up connection, say) has the port open.
+    const int savedWait = EComPort::busyWait();
+    EComPort::setBusyWait(800);
+    const auto restore = qScopeGuard([savedWait] { EComPort::setBusyWait(savedWait); });
+
     std::unique_ptr<EComPort> elsewhere = EComPort::open(sim.portNumber());
     QVERIFY(elsewhere->isOpen());
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(phone->command(QStringLiteral("+CGMI")), QStringList {"ERROR:WRITE ERROR"});
-    QVERIFY(clock.elapsed() < 500);
-    elsewhere.reset();
-    QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("OK"));
+    QVERIFY2(clock.elapsed() >= 800 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(phone->linkProblem(), QStringLiteral("the phone is busy with another program"));
+
+    std::thread release([&elsewhere] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        elsewhere.reset();
+    });
+    const QStringList reply = phone->command(QStringLiteral("+CGMI"));
+    release.join();
+    QCOMPARE(reply.last(), QStringLiteral("OK"));
+    QCOMPARE(phone->linkProblem(), QString());
 }
 
 void TestEPhone::silentPhoneFailsWithinBound()

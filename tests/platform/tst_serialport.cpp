@@ -1,6 +1,7 @@
 #include "linux/portregistry.h"
 #include "serialport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -205,6 +206,8 @@ private slots:
     void exclusiveModeOfAnotherProgram();
     void lineSettings_data();
     void lineSettings();
+    void busyPortIsWaitedFor_data();
+    void busyPortIsWaitedFor();
 
 private:
     std::unique_ptr<OtherProcess> other(Account account, const std::function<int()>& attempt);
@@ -438,6 +441,52 @@ void TestSerialPort::lineSettings()
     QCOMPARE(int(::cfgetospeed(&tio)), speed);
     QCOMPARE(int(::cfgetispeed(&tio)), speed);
     QCOMPARE(tio.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
+}
+
+void TestSerialPort::busyPortIsWaitedFor_data()
+{
+    QTest::addColumn<int>("heldForMs");  // -1: for good
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("let go during the wait") << 400 << 5000 << true;
+    QTest::newRow("held past the wait") << -1 << 600 << false;
+    QTest::newRow("no wait asked for") << 400 << 0 << false;
+}
+
+// Another process holds the port for a moment (one command of its own): an
+// open that may wait gets it once it is let go, and one whose wait runs out
+// fails soon after the bound, saying that the port was busy.
+void TestSerialPort::busyPortIsWaitedFor()
+{
+    QFETCH(int, heldForMs);
+    QFETCH(int, waitMs);
+    QFETCH(bool, opens);
+    auto holder = other(Account::Same, [] { return openPort(testPort); });
+    QCOMPARE(holder->answer(), 0);
+    std::thread release;
+    if (heldForMs >= 0) {
+        release = std::thread([&holder, heldForMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(heldForMs));
+            holder->kill(SIGTERM);
+        });
+    }
+    const auto joinRelease = qScopeGuard([&release] {
+        if (release.joinable())
+            release.join();
+    });
+
+    SerialPort port;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(port.open(testPort, waitMs), opens);
+    const qint64 took = clock.elapsed();
+    if (opens) {
+        QVERIFY2(took >= heldForMs - 50 && took < heldForMs + 1000, qPrintable(QString::number(took)));
+        return;
+    }
+    QVERIFY(port.lastOpenWasBusy());
+    QCOMPARE(port.lastErrorCode(), EBUSY);
+    QVERIFY2(took >= waitMs && took < waitMs + 1000, qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

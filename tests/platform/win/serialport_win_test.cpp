@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,32 @@ void testExclusiveOpen(int number)
     check(otherProcessOpen(number) == 0, "another process can open it once closed");
     SerialPort again;
     check(again.open(number), "port can be opened again once closed");
+}
+
+// A holder that lets go within the wait is waited for; one that keeps the
+// port makes the open fail soon after the bound, as busy.
+void testBusyWait(int number)
+{
+    using Clock = std::chrono::steady_clock;
+    auto held = std::make_unique<SerialPort>();
+    check(held->open(number), "port held");
+    {
+        SerialPort waiting;
+        const Clock::time_point start = Clock::now();
+        check(!waiting.open(number, 600) && waiting.lastOpenWasBusy(), "a port held past the wait is refused as busy");
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        check(took >= 600 && took < 2000, "refused soon after the bound: " + std::to_string(took) + " ms");
+    }
+    std::thread release([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.reset();
+    });
+    SerialPort waiting;
+    check(waiting.open(number, 5000), "a port let go during the wait is opened");
+    release.join();
+    expectOk(waiting, 256, "the port opened after waiting works");
+    SerialPort absent;
+    check(!absent.open(250, 5000) && !absent.lastOpenWasBusy(), "an absent port is not waited for");
 }
 
 void testStaleBytesDiscarded(int number)
@@ -367,6 +395,7 @@ int main(int argc, char** argv)
     } else {
         testExchange(number);
         testExclusiveOpen(number);
+        testBusyWait(number);
         testStaleBytesDiscarded(number);
         testAbsentPort();
         testPortNotOpen(number);
