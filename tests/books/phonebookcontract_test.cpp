@@ -71,11 +71,13 @@ private slots:
         const QList<PhoneEntry> batch {PhoneEntry(QStringLiteral("Bob"), QStringLiteral("222")), refused(ann),
                                        PhoneEntry(QStringLiteral("Cyd"), QStringLiteral("333"))};
         QCOMPARE(book->addEntries(batch), 2);
-        QCOMPARE(described(reread()->entries()), (QStringList {"1|Ann|111|129", "2|Bob|222|129", "3|Cyd|333|129"}));
+        // `book` may be gone once the book is read again.
+        EPhoneBook* again = reread();
+        QCOMPARE(described(again->entries()), (QStringList {"1|Ann|111|129", "2|Bob|222|129", "3|Cyd|333|129"}));
         // The next batch starts from what the book holds, not from where the
         // last one stopped counting.
-        QVERIFY(book->deleteEntry(3));
-        QCOMPARE(book->addEntries({PhoneEntry(QStringLiteral("Dan"), QStringLiteral("444"))}), 1);
+        QVERIFY(again->deleteEntry(3));
+        QCOMPARE(again->addEntries({PhoneEntry(QStringLiteral("Dan"), QStringLiteral("444"))}), 1);
         QCOMPARE(described(reread()->entries()), (QStringList {"1|Ann|111|129", "2|Bob|222|129", "3|Dan|444|129"}));
     }
 };
