@@ -2,8 +2,17 @@
 # Builds the programs, attaches the emulated phone with its demo data and
 # opens the suite's control panel on it. Without a display it runs the suite
 # on a virtual one, saves a screenshot of the control panel and prints where.
+#
+#   scripts/run-demo.sh [--connector] [emulator options]
+#
+# --connector shows the dial-up connector instead: its first start on the
+# emulated phone, from the set-up wizard to a connection, in a scratch
+# program folder with pppd's stand-in, as screenshots in build/demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ ${1:-} == --connector ]]; then
+    exec scripts/screenshot-connector.sh build
+fi
 scripts/deps.sh
 scripts/build.sh
 

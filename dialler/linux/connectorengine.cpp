@@ -192,6 +192,13 @@ std::vector<ConnectorEntry> ConnectorEngine::entries() const
 
 EngineResult ConnectorEngine::connect(const QString& operatorName)
 {
+    DialControl unwatched;
+    return connect(operatorName, unwatched);
+}
+
+EngineResult ConnectorEngine::connect(const QString& operatorName, DialControl& control)
+{
+    const QString cancelled = QStringLiteral("cancelled");
     EngineResult result;
     const QList<QPair<QString, QString>> operators = mobileOperators();
     result.operatorName = operatorName.isEmpty() ? currentMobileOperator() : operatorName;
@@ -230,20 +237,50 @@ EngineResult ConnectorEngine::connect(const QString& operatorName)
     const ConnectorPaths folders = paths();
     // The modem is pppd's while the link is up; probing it would break in.
     if (dialup::isDialupConnectionConnected(result.entryName, folders)) {
+        control.report(QStringLiteral("%1 is connected already.").arg(result.entryName));
         result.ok = result.connected = true;
         return result;
     }
+    if (control.isCancelled()) {
+        result.reason = cancelled;
+        return result;
+    }
+    control.report(QStringLiteral("Checking the modem on COM%1...").arg(result.port));
     const int timeoutMs = m_dialTimeoutMs;
+    const QString apn = result.apn;
     const dialup::ConnectResult connected = dialup::connectOnPort(
         result.entryName.toStdString(), result.port, result.apn.toStdString(),
-        [&folders, timeoutMs](const std::string& entry) {
-            return dialup::DialEntry(QString::fromStdString(entry), folders, timeoutMs);
+        [&folders, &control, timeoutMs, apn](const std::string& entry) {
+            // The probe may have spent its whole wait while the user gave up.
+            if (control.isCancelled())
+                return false;
+            control.report(apn.isEmpty() ? QStringLiteral("Access point name sent: none, the network chooses.")
+                                         : QStringLiteral("Access point name sent: %1").arg(apn));
+            const QString name = QString::fromStdString(entry);
+            control.report(QStringLiteral("Dialling %1...").arg(name));
+            dialup::DialWatch watch;
+            watch.line = [&control](const QString& line) { control.report(line); };
+            watch.cancelled = [&control] { return control.isCancelled(); };
+            return dialup::DialEntry(name, folders, timeoutMs, watch);
         });
     result.ok = result.connected = connected.connected;
+    if (control.isCancelled()) {
+        // The link may have come up just as the user gave up, even when the
+        // SIGTERM reached pppd's parent after it had detached: the user's
+        // word stands, or a window that says "cancelled" leaves a link up.
+        if (dialup::isDialupConnectionConnected(result.entryName, folders))
+            dialup::HangUpConnection(result.entryName, folders);
+        result.connected = dialup::isDialupConnectionConnected(result.entryName, folders);
+        result.ok = false;
+        result.reason = cancelled;
+        return result;
+    }
     if (!result.ok) {
         result.reason = !connected.reason.empty() ? QString::fromStdString(connected.reason)
                         : connected.dialled ? QStringLiteral("dialling %1 failed").arg(result.entryName)
                                             : QStringLiteral("the modem on COM%1 was not usable").arg(result.port);
+    } else {
+        control.report(QStringLiteral("Connected."));
     }
     return result;
 }
@@ -285,6 +322,27 @@ EngineResult ConnectorEngine::hangup()
     } else if (!result.ok) {
         result.reason = QStringLiteral("no connection is up");
     }
+    return result;
+}
+
+bool ConnectorEngine::isConnected(const QString& entryName) const
+{
+    return !entryName.isEmpty() && dialup::isDialupConnectionConnected(entryName, paths());
+}
+
+EngineResult ConnectorEngine::hangup(const QString& entryName)
+{
+    EngineResult result;
+    result.entryName = entryName;
+    const ConnectorPaths folders = paths();
+    if (!isConnected(entryName)) {
+        result.reason = QStringLiteral("%1 is not connected").arg(entryName);
+        return result;
+    }
+    result.ok = dialup::HangUpConnection(entryName, folders);
+    result.connected = isConnected(entryName);
+    if (!result.ok)
+        result.reason = QStringLiteral("could not hang up %1").arg(entryName);
     return result;
 }
 

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tessaris::connector {
@@ -41,6 +43,30 @@ struct EngineResult {
     bool connected = false;
     QString operatorName;
     QString apn;
+};
+
+// A dial watched from another thread, as the dial dialog watches it. The
+// dial reports its steps and pppd's lines through `sink`, on the dialling
+// thread. cancel() may come from any thread: pppd is stopped at once; the
+// probe is not interrupted, but its wait on the modem is bounded and no
+// dial follows it.
+class DialControl {
+public:
+    using LineSink = std::function<void(const QString& line)>;
+
+    explicit DialControl(LineSink sink = {}) : m_sink(std::move(sink)) {}
+
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+    void report(const QString& line) const
+    {
+        if (m_sink)
+            m_sink(line);
+    }
+
+private:
+    LineSink m_sink;
+    std::atomic<bool> m_cancelled{false};
 };
 
 class ConnectorEngine {
@@ -88,10 +114,19 @@ public:
     // An empty name uses the operator of the last dial; the operator used is
     // remembered for the next one.
     EngineResult connect(const QString& operatorName = QString());
+    // The same, watched: a cancelled dial ends not ok with the reason
+    // "cancelled", and a link that came up regardless is hung up again.
+    EngineResult connect(const QString& operatorName, DialControl& control);
     // The entry of the stored port, and whether it is up.
     EngineResult status() const;
     // Hangs up every connected entry of the connector.
     EngineResult hangup();
+
+    // One entry alone, for a window that follows the entry it dialled even
+    // after the stored port has moved on. The hang-up waits (bounded) for
+    // pppd to let go of the modem.
+    bool isConnected(const QString& entryName) const;
+    EngineResult hangup(const QString& entryName);
 
 private:
     QString m_programFolder;

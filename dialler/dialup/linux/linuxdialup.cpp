@@ -26,6 +26,7 @@ const QString pidPrefix = QStringLiteral("ppp-");
 const QString pidSuffix = QStringLiteral(".pid");
 constexpr int killGraceMs = 3000;
 constexpr int hangUpPollMs = 20;
+constexpr int cancelPollMs = 50;
 
 void progress(const char* operation, const QString& text)
 {
@@ -227,14 +228,32 @@ void PppdDial::finish(bool connected, int exitCode)
     emit finished(connected);
 }
 
-bool DialEntry(const QString& entryName, const ConnectorPaths& paths, int timeoutMs)
+bool DialEntry(const QString& entryName, const ConnectorPaths& paths, int timeoutMs, const DialWatch& watch)
 {
+    if (watch.cancelled && watch.cancelled())
+        return false;
     PppdDial dial(paths);
     dial.setTimeout(timeoutMs);
     QEventLoop loop;
     QObject::connect(&dial, &PppdDial::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&dial, &PppdDial::progressLine, &dial,
-                     [](const QString& line) { progress("DialEntry", line); });
+    QObject::connect(&dial, &PppdDial::progressLine, &dial, [&watch](const QString& line) {
+        progress("DialEntry", line);
+        if (watch.line)
+            watch.line(line);
+    });
+    // The request comes from another thread as a flag, which no signal
+    // announces; pppd may be silent for a minute while chat waits.
+    QTimer poll;
+    if (watch.cancelled) {
+        QObject::connect(&poll, &QTimer::timeout, &dial, [&] {
+            if (!watch.cancelled())
+                return;
+            poll.stop();
+            progress("DialEntry", QStringLiteral("cancelled"));
+            dial.cancel();
+        });
+        poll.start(cancelPollMs);
+    }
     dial.start(entryName);
     if (!dial.isDone())
         loop.exec();

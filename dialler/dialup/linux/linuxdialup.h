@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,9 +82,17 @@ private:
     bool m_connected = false;
 };
 
+// Who watches a dial from another thread: where pppd's lines go as they
+// come, and whether to give up, asked every few tens of milliseconds.
+struct DialWatch {
+    std::function<void(const QString& line)> line;
+    std::function<bool()> cancelled;
+};
+
 // Dials the entry and waits, running a local event loop, until pppd reports
-// the link up or gives up.
-bool DialEntry(const QString& entryName, const ConnectorPaths& paths, int timeoutMs = 180000);
+// the link up or gives up. A cancelled dial ends as cancel() ends it.
+bool DialEntry(const QString& entryName, const ConnectorPaths& paths, int timeoutMs = 180000,
+               const DialWatch& watch = {});
 
 // What `<runDir>/ppp-<linkname>.pid` says: pppd's pid, and the interface once
 // the link is up.
