@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds everything (Linux and the mingw-w64 Windows
-# serial back end) and runs every test.
+# Installs dependencies, builds everything (Linux, the mingw-w64 Windows back
+# ends for 64 and 32 bits, and the Linux tree again with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test: the Wine tests run both
+# Windows builds, and the sanitized tree runs its tests and each fuzz target
+# briefly on its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,3 +13,7 @@ for arch in win64 win32; do
     cmake --build --preset "$arch"
 done
 ctest --preset default
+
+[[ -f build-sanitize/CMakeCache.txt ]] || cmake --preset sanitize
+cmake --build --preset sanitize -j "$(nproc)"
+ctest --preset sanitize

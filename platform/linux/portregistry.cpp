@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +59,26 @@ std::string portRegistryDir()
     return "/tmp/tessaris-" + std::to_string(::getuid()) + "/ports";
 }
 
+std::optional<RegisteredPort> parseRegisteredPort(const std::string& json, int number)
+{
+    const QJsonObject o
+        = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size()))).object();
+    RegisteredPort port;
+    port.number = number;
+    port.device = o.value(QStringLiteral("device")).toString().toStdString();
+    port.friendlyName = o.value(QStringLiteral("friendlyName")).toString().toStdString();
+    if (port.device.empty())
+        return std::nullopt;
+    // A pid no process can have is no emulator's doing: converting one past
+    // what pid_t holds would be undefined, and a cut-down one could name
+    // another process (or, as -1, every process) to kill().
+    const double pid = o.value(QStringLiteral("pid")).toDouble();
+    if (pid != std::trunc(pid) || std::fabs(pid) > static_cast<double>(std::numeric_limits<pid_t>::max()))
+        return std::nullopt;
+    port.pid = static_cast<long>(pid);
+    return port;
+}
+
 std::vector<RegisteredPort> registeredPorts()
 {
     std::vector<RegisteredPort> ports;
@@ -70,19 +92,14 @@ std::vector<RegisteredPort> registeredPorts()
         QFile f(dir.filePath(file));
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        const QJsonObject o = QJsonDocument::fromJson(f.read(64 * 1024)).object();
-        RegisteredPort port;
-        port.number = number;
-        port.device = o.value(QStringLiteral("device")).toString().toStdString();
-        port.friendlyName = o.value(QStringLiteral("friendlyName")).toString().toStdString();
-        port.pid = static_cast<long>(o.value(QStringLiteral("pid")).toDouble());
-        if (port.device.empty())
+        const std::optional<RegisteredPort> port = parseRegisteredPort(f.read(64 * 1024).toStdString(), number);
+        if (!port)
             continue;
-        if (!processAlive(port.pid)) {
+        if (!processAlive(port->pid)) {
             QFile::remove(f.fileName());
             continue;
         }
-        ports.push_back(port);
+        ports.push_back(*port);
     }
     std::sort(ports.begin(), ports.end(),
               [](const RegisteredPort& a, const RegisteredPort& b) { return a.number < b.number; });

@@ -6,6 +6,7 @@
 // The folder is $XDG_RUNTIME_DIR/tessaris/ports, or /tmp/tessaris-<uid>/ports
 // when that variable is unset.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct RegisteredPort {
 };
 
 std::string portRegistryDir();
+
+// The port one file of the folder announces, COM<number>; nullopt when the
+// file names no device (not JSON, or cut short).
+std::optional<RegisteredPort> parseRegisteredPort(const std::string& json, int number);
 
 // Entries whose serving process is still alive, by ascending number. Files
 // left behind by a process that died are ignored (and removed when possible).

@@ -72,7 +72,10 @@ QString decodeBody(const QString& body, TextSet set, int dataCoding, int length)
     if (!PhoneCharset::isHexDigits(body))
         return PhoneCharset::decode(body, set);
     const int alphabet = dataCoding >= 0 ? alphabetOf(dataCoding) : -1;
-    if (alphabet == 2 || (alphabet < 0 && length > 0 && (body.size() == 4 * length || body.size() == 2 * length)))
+    // The length is whatever the header said, up to INT_MAX: compared in
+    // qsizetype, where four times it cannot overflow.
+    const qsizetype units = length;
+    if (alphabet == 2 || (alphabet < 0 && units > 0 && (body.size() == 4 * units || body.size() == 2 * units)))
         return PhoneCharset::fromUcs2Hex(body).value_or(body);
     if (alphabet == 1 && body.size() % 2 == 0)
         return QString::fromLatin1(QByteArray::fromHex(body.toLatin1()));

@@ -34,6 +34,9 @@ constexpr int drainCeilingMs = 10000;
 // by a phone that says nothing. Once set, `aborting` stays set: it is for the
 // end of the process only.
 constexpr int waitSliceMs = 100;
+// The most characters a counted message body can take: 160 septets, or 140
+// octets shown as hex, with room to spare.
+constexpr int countedCeiling = 4096;
 std::atomic<bool> aborting {false};
 // Another program (a second suite, the command line, the connector's probe)
 // holds the port for one command at a time, a whole book read at most: a
@@ -272,6 +275,14 @@ bool EComPort::fill(qsizetype size)
 QString EComPort::readCounted(int length)
 {
     const QLatin1String lineBreak("\r\n");
+    // No message body comes near this. A count past it was no count of a
+    // body (the header may say anything, up to INT_MAX): waiting for that
+    // many characters would hold the port as long as the line streams.
+    if (length > countedCeiling) {
+        qCDebug(lcLink) << "a message body count of" << length << "is past any body; the body is its line";
+        const QString line = readLine();
+        return line.isNull() ? QString() : line;
+    }
     for (;;) {
         if (!fill(length + 2))
             return QString();

@@ -94,6 +94,9 @@ void MessageRepliesTest::listing_data()
         << QStringList {"3|2|+8801711000000|24/05/01,12:00:00+24|first"};
     QTest::newRow("short first line is dropped")
         << QStringList {"stray", unread, "Hi"} << QStringList {"3|2|+8801711000000|24/05/01,12:00:00+24|Hi"};
+    QTest::newRow("a length no body has is no UCS2 length")
+        << QStringList {"+CMGL: 6,\"REC READ\",\"1\",,\"24/05/01,12:00:00+24\",145,1073741824", "0041"}
+        << QStringList {"6|1|1|24/05/01,12:00:00+24|0041"};
     QTest::newRow("empty store") << QStringList {} << QStringList {};
 }
 

@@ -24,6 +24,9 @@ void PhoneBookRepliesTest::capacity_data()
     QTest::newRow("single index is not a range") << "+CPBR: (1),20,14" << QList<int> {1, 0, 0, 0};
     QTest::newRow("other reply") << "+CPBS: \"SM\",10,250" << QList<int> {0, 0, 0, 0};
     QTest::newRow("no line") << QString() << QList<int> {0, 0, 0, 0};
+    // Past what an int holds: the scan stops there instead of converting it.
+    QTest::newRow("last index too large") << "+CPBR: (1-4294967297),40,14" << QList<int> {1, 0, 0, 0};
+    QTest::newRow("name length too large") << "+CPBR: (1-250),40,99999999999" << QList<int> {1, 250, 40, 0};
 }
 
 void PhoneBookRepliesTest::capacity()

@@ -254,6 +254,9 @@ void TestEComPort::countedBodies_data()
         << QStringList {header.arg(2), "OK", "OK"};
     QTest::newRow("a body that starts with a blank line")
         << echo + "\r\n" + header.arg(4).toLatin1() + "\r\n\r\nHi\r\n\r\nOK\r\n" << QStringList {header.arg(4), "\r\nHi", "OK"};
+    QTest::newRow("a count past any body takes the line")
+        << echo + "\r\n" + header.arg(2147483647).toLatin1() + "\r\nHello\r\n\r\nOK\r\n"
+        << QStringList {header.arg(2147483647), "Hello", "OK"};
     QTest::newRow("a count short of the line takes the line")
         << echo + "\r\n" + header.arg(1).toLatin1() + "\r\nHello\r\n\r\nOK\r\n" << QStringList {header.arg(1), "Hello", "OK"};
 }

@@ -23,6 +23,8 @@ private slots:
     void numberCannotBeClaimedTwice();
     void deadServersAreForgotten();
     void brokenFilesAreSkipped();
+    void oneFile_data();
+    void oneFile();
     void catalogueListsRegisteredPorts();
     void catalogueNumbersByFileName();
     void folderOpenToOthersIsIgnored();
@@ -109,6 +111,36 @@ void TestPortRegistry::brokenFilesAreSkipped()
     const std::vector<RegisteredPort> ports = registeredPorts();
     QCOMPARE(ports.size(), size_t(1));
     QCOMPARE(ports.front().number, 5);
+}
+
+void TestPortRegistry::oneFile_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("device"); // empty: the file is passed over
+    QTest::addColumn<long>("pid");
+
+    QTest::newRow("an emulator's entry")
+        << QByteArray(R"j({"device": "/dev/pts/7", "friendlyName": "Tessaris Modem Driver (COM3)", "pid": 4242})j")
+        << "/dev/pts/7" << 4242L;
+    QTest::newRow("no pid") << QByteArray(R"j({"device": "/dev/pts/7"})j") << "/dev/pts/7" << 0L;
+    QTest::newRow("cut short") << QByteArray(R"j({"device": "/dev/pts/7", "pid": 42)j") << QString() << 0L;
+    QTest::newRow("pid past pid_t") << QByteArray(R"j({"device": "/dev/pts/7", "pid": 9.22337e+22})j") << QString()
+                                    << 0L;
+    QTest::newRow("pid that truncates to -1") << QByteArray(R"j({"device": "/dev/pts/7", "pid": 4294967295})j")
+                                              << QString() << 0L;
+    QTest::newRow("fractional pid") << QByteArray(R"j({"device": "/dev/pts/7", "pid": 42.5})j") << QString() << 0L;
+}
+
+void TestPortRegistry::oneFile()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, device);
+    const std::optional<RegisteredPort> port = parseRegisteredPort(json.toStdString(), 3);
+    QCOMPARE(port ? QString::fromStdString(port->device) : QString(), device);
+    if (port) {
+        QCOMPARE(port->number, 3);
+        QTEST(port->pid, "pid");
+    }
 }
 
 void TestPortRegistry::catalogueListsRegisteredPorts()
