@@ -3,6 +3,7 @@
 #include "modemprobe.h"
 #include "loggedphone.h"
 #include "phonesimprocess.h"
+#include "scratchprogram.h"
 
 #include <QtTest>
 
@@ -12,68 +13,10 @@ using tessaris::connector::EngineResult;
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& contents, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        return false;
-    file.close();
-    return !executable || file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-}
+using connectortest::chatInstalled;
 
-// A program folder laid out as shipped (the driver installer, the modem
-// profile, pppd's stand-in beside the settings file), whose settings file
-// sends every system folder into scratch space. Blanks in the names keep the
-// paths honest through every shell and pppd word they pass.
-class ProgramFolder {
-public:
-    ProgramFolder()
-        : m_root(QDir::tempPath() + QStringLiteral("/wizard steps XXXXXX"))
-    {
-        m_program = m_root.filePath(QStringLiteral("program folder"));
-        const QString drivers = m_program + QStringLiteral("/drivers");
-        m_ok = m_root.isValid() && QDir().mkpath(drivers) && QDir().mkpath(path("peers"))
-            && QDir().mkpath(path("run"))
-            && QFile::copy(QStringLiteral(TESSARIS_DRIVERS_DIR "/InstallDriver"), drivers + "/InstallDriver")
-            && QFile::copy(QStringLiteral(TESSARIS_DRIVERS_DIR "/modem-profile"), drivers + "/modem-profile")
-            && QFile::copy(QStringLiteral(STANDIN_PPPD_PATH), m_program + QStringLiteral("/standin_pppd"))
-            // udev may well run here as root; the rescan must not reach it.
-            && writeFile(path("bin/udevadm"), "#!/bin/sh\nexit 0\n", true);
-
-        QSettings file(ConnectorPaths::settingsFile(m_program), QSettings::IniFormat);
-        file.beginGroup(QStringLiteral("linux"));
-        file.setValue(QStringLiteral("pppd"), m_program + QStringLiteral("/standin_pppd"));
-        file.setValue(QStringLiteral("peersDir"), path("peers"));
-        file.setValue(QStringLiteral("runDir"), path("run"));
-        file.setValue(QStringLiteral("modemsDir"), path("etc/tessaris/modems"));
-        file.setValue(QStringLiteral("profileFile"), path("etc/ppp/options tessaris-modem"));
-        file.setValue(QStringLiteral("rulesDir"), path("etc/udev/rules.d"));
-        file.endGroup();
-        file.sync();
-        m_ok = m_ok && file.status() == QSettings::NoError;
-    }
-
-    bool ok() const { return m_ok; }
-    QString path(const char* relative) const { return m_root.filePath(QLatin1String(relative)); }
-    QString program() const { return m_program; }
-
-    ConnectorEngine engine() const
-    {
-        ConnectorEngine engine(m_program, path("user settings/connector.ini"));
-        engine.setUdevadm(path("bin/udevadm"));
-        engine.setDialTimeout(30000);
-        return engine;
-    }
-    QVariant userValue(const QString& key) const
-    {
-        return QSettings(path("user settings/connector.ini"), QSettings::IniFormat).value(key);
-    }
-
-private:
-    QTemporaryDir m_root;
-    QString m_program;
-    bool m_ok = false;
+struct ProgramFolder : connectortest::ScratchProgram {
+    ProgramFolder() : ScratchProgram(QStringLiteral("wizard steps")) {}
 };
 
 // The wizard's run: from its first step to the end, stopping where it would
@@ -102,11 +45,6 @@ QMap<QString, QString> recordFields(const QString& path)
                           QString::fromUtf8(line.mid(line.indexOf('=') + 1)));
     }
     return fields;
-}
-
-bool chatInstalled()
-{
-    return QFile::exists(QStringLiteral("/usr/sbin/chat"));
 }
 
 } // namespace

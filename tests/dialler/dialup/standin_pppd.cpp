@@ -301,6 +301,11 @@ int main(int argc, char** argv)
         ::tcsetattr(device, TCSANOW, &tio);
     }
     ::close(device);
+    // pppd gives DTR a second to drop before it goes. A program that opens
+    // the line the moment pppd has gone must not find the modem still in
+    // data mode: the emulated phone only learns of the close when it next
+    // reads the line, which a loaded machine may put off for a while.
+    ::usleep(500 * 1000);
     ::unlink(pidFile.constData());
     ::_exit(exitUserRequest);
 }
