@@ -14,11 +14,9 @@
 set -uo pipefail
 
 wine=${1:-} wineserver=${2:-} arch=${3:-} exe=${4:-}
-
-fail() {
-    echo "wine test: $*" >&2
-    exit 1
-}
+# shellcheck source=../../../support/wine.sh
+source "$(dirname "$0")/../../../support/wine.sh"
+fail() { wine_fail "$@"; }
 
 [[ $arch == win64 || $arch == win32 ]] || fail "the prefix must be win64 or win32, not '$arch'"
 [[ -f $exe ]] || fail "'$exe' is missing: build it with 'cmake --preset win64 && cmake --build --preset win64' (or win32)"
@@ -26,8 +24,7 @@ built=$(dirname "$exe")
 for piece in drivers/InstallDriver.exe drivers/modem_inf_32.inf drivers/modem_inf_64.inf standin_noentry.dll; do
     [[ -f $built/$piece ]] || fail "$built/$piece is missing: rebuild the test program"
 done
-[[ -x $wine ]] || fail "no Wine loader found ('$wine'): install wine64, and wine32:i386 for the 32-bit build"
-[[ -x $wineserver ]] || fail "no wineserver found ('$wineserver'): install the wine package"
+wine_check_tools
 
 # The message box needs a display; the whole run gets one virtual display so
 # that every program of the prefix shares the same desktop.
@@ -36,28 +33,12 @@ if [[ -z ${TESSARIS_UNDER_XVFB:-} ]]; then
     exec timeout 520 xvfb-run -a -s "-screen 0 800x600x24" env TESSARIS_UNDER_XVFB=1 bash "$0" "$@"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaris-wine.XXXXXX") || fail "cannot make a temporary folder"
-cleanup() {
-    # The prefix's wineserver lingers after its last program and would keep
-    # files open in the folder being removed.
-    WINEPREFIX=$work/prefix timeout 30 "$wineserver" -k 2>/dev/null
-    WINEPREFIX=$work/prefix timeout 30 "$wineserver" -w 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export WINEPREFIX=$work/prefix
-export WINEARCH=$arch
-export WINEDEBUG=-all
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
-base_overrides="mscoree,mshtml="
-export WINEDLLOVERRIDES=$base_overrides
-
 millis() { date +%s%3N; }
 start=$(millis)
-timeout 300 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 \
-    || fail "creating the Wine prefix failed or took over 300 s: $(tail -5 "$work/wineboot.log")"
+wine_new_prefix later
+export WINEARCH=$arch
+base_overrides=$WINEDLLOVERRIDES
+wine_boot_prefix
 echo "new $arch Wine prefix took $(($(millis) - start)) ms"
 
 # The folder name must match programFolderName in device_win_test.cpp.
@@ -68,19 +49,8 @@ cp "$built"/drivers/* "$app/drivers/"
 rm -f "$app/drivers/InstallDriver.log" "$app/drivers/release"
 
 status=0
-# <what> <exit status> <output file>: Wine can answer 0 for a program it
-# failed to start, so success also needs the program's own closing tally.
 verdict() {
-    local what=$1 code=$2 output=$3
-    if [[ $code -eq 124 ]]; then
-        echo "wine test: $what did not finish in time" >&2
-    elif [[ $code -ne 0 ]]; then
-        echo "wine test: $what exited with $code" >&2
-    elif tail -n 1 "$output" | tr -d '\r' | grep -Eq '^[1-9][0-9]* passed, 0 failed$'; then
-        return 0
-    else
-        echo "wine test: $what exited 0 without reporting its results" >&2
-    fi
+    wine_verdict "$@" && return 0
     status=1
     return 1
 }

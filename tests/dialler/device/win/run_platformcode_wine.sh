@@ -9,35 +9,15 @@ set -uo pipefail
 
 wine=$1 wineserver=$2 exe=$3
 
-fail() {
-    echo "wine test: $*" >&2
-    exit 1
-}
+# shellcheck source=../../../support/wine.sh
+source "$(dirname "$0")/../../../support/wine.sh"
 
-[[ -f $exe ]] || fail "$exe is missing: it is built with the mingw-w64 compiler, which was not found"
-[[ -x $wine ]] || fail "no Wine loader found ('$wine'): install wine64, and wine32:i386 for the 32-bit probe"
-[[ -x $wineserver ]] || fail "no wineserver found ('$wineserver'): install the wine package"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaris-wine.XXXXXX") || fail "cannot make a temporary folder"
-cleanup() {
-    # The prefix's wineserver lingers after its last program and would keep
-    # files open in the folder being removed.
-    timeout 30 "$wineserver" -k 2>/dev/null
-    timeout 30 "$wineserver" -w 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export WINEPREFIX=$work/prefix
+[[ -f $exe ]] || wine_fail "$exe is missing: build it with the win64/win32 preset"
+wine_check_tools
+wine_new_prefix later
 export WINEARCH=win64
-export WINEDEBUG=-all
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
-export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-
-timeout 300 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 \
-    || fail "creating the Wine prefix failed or took over 300 s: $(tail -5 "$work/wineboot.log")"
+wine_boot_prefix
 
 status=0
 # <release set in the prefix, or "new prefix"> <code expected>
@@ -45,9 +25,9 @@ check() {
     local release=$1 expected=$2 output
     if [[ $release != "new prefix" ]]; then
         timeout 60 "$wine" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$release" /f >/dev/null 2>&1 \
-            || fail "cannot set the Windows release $release"
+            || wine_fail "cannot set the Windows release $release"
     fi
-    output=$(timeout 60 "$wine" "$exe") || fail "the probe failed as $release"
+    output=$(timeout 60 "$wine" "$exe") || wine_fail "the probe failed as $release"
     # Wine's console ends lines with CR LF.
     output=${output//$'\r'/}
     echo "$release: $(tr '\n' ' ' <<<"$output")"
