@@ -179,7 +179,17 @@ void EPhone::learnTextForm()
         const QStringList lines = reply.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(name)));
         return lines.value(0);
     };
-    const TextSet chosen = PhoneCharset::choose(PhoneCharset::parseOffered(answer(sets, QStringLiteral("+CSCS:"))));
+    TextSet chosen = PhoneCharset::choose(PhoneCharset::parseOffered(answer(sets, QStringLiteral("+CSCS:"))));
+    // Some phones refuse to list their sets yet take UCS2 when asked for it.
+    // Left in its own set, such a phone hands back "?" for every name it
+    // cannot carry there, and the copy of it would be stored as if whole.
+    if (sets.last() != QLatin1String("OK")) {
+        const QStringList taken = command(PhoneCharset::selectCommand(TextSet::Ucs2));
+        if (!taken.isEmpty() && taken.last().startsWith(QLatin1String("ERROR:")))
+            return;
+        if (!taken.isEmpty() && taken.last() == QLatin1String("OK"))
+            chosen = TextSet::Ucs2;
+    }
     const QStringList header = command(QStringLiteral("+CSDH=?"));
     if (!header.isEmpty() && header.last().startsWith(QLatin1String("ERROR:")))
         return;

@@ -24,6 +24,8 @@ const QStringList ucs2Phone {};
 const QStringList latin1Phone {"--charsets", "8859-1,IRA,GSM"};
 const QStringList iraPhone {"--charsets", "IRA,GSM"};
 const QStringList gsmPhone {"--charsets", "GSM"};
+// Refuses "+CSCS=?" but takes UCS2 when it is set.
+const QStringList unlistedUcs2Phone {"--error-on", "+CSCS=?"};
 
 QStringList names(const QJsonArray& rows)
 {
@@ -103,6 +105,7 @@ void PhoneTextTest::contactNames_data()
     // What each phone can carry, in the order of `names`.
     const QList<std::tuple<const char*, QStringList, QList<bool>>> phones {
         {"UCS2", ucs2Phone, {true, true, true, true, true, true, true, true}},
+        {"UCS2 not listed", unlistedUcs2Phone, {true, true, true, true, true, true, true, true}},
         {"8859-1", latin1Phone, {true, true, false, false, false, true, false, true}},
         {"IRA", iraPhone, {true, false, false, false, false, true, false, true}},
         // "@" is a zero byte in GSM: no command line carries it.
