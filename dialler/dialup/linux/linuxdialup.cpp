@@ -1,5 +1,7 @@
 #include "linuxdialup.h"
 
+#include "devicelog.h"
+
 #include "modemrecord.h"
 
 #include "serialport.h"
@@ -30,12 +32,12 @@ constexpr int cancelPollMs = 50;
 
 void progress(const char* operation, const QString& text)
 {
-    platform::log(std::string("Msg from ") + operation + " - " + text.toStdString());
+    device::reportProgress(operation, text.toStdString());
 }
 
 void failure(const char* operation, const QString& text)
 {
-    platform::log(std::string("ERROR ") + operation + " - " + text.toStdString());
+    device::reportFailure(operation, text.toStdString());
 }
 
 // A zombie has gone already; only its parent has not yet noticed, and a

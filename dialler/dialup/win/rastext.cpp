@@ -1,5 +1,7 @@
 #include "rastext.h"
 
+#include "devicelog.h"
+
 #include "serialport.h"
 
 #include <cwchar>
@@ -60,12 +62,12 @@ std::string utf8FromWide(std::wstring_view text)
 
 void progressLine(const char* operation, const std::string& text)
 {
-    platform::log(std::string("Msg from ") + operation + " - " + text);
+    device::reportProgress(operation, text);
 }
 
 void failureLine(const char* operation, const std::string& text)
 {
-    platform::log(std::string("ERROR ") + operation + " - " + text);
+    device::reportFailure(operation, text);
 }
 
 } // namespace tessaris::dialup
