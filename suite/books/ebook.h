@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bookchange.h"
+
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -131,6 +133,67 @@ public:
         return true;
     }
 
+    // The conditional changes the windows make: each acts only while the
+    // book still holds `shown` as the user saw it, checked against the store
+    // itself in the same hold of the port or the same transaction as the
+    // write, not against the cache, which another window or program may
+    // have outdated.
+    BookChange deleteShown(const Entry& shown)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!readEntry(shown.position).holdsSame(shown)) {
+            reloadCache();
+            return BookChange::stale();
+        }
+        if (!removeEntry(shown.position))
+            return BookChange::failed(failureReason());
+        m_entriesByPosition.remove(shown.position);
+        return BookChange::ok();
+    }
+
+    // On Done `changed` is what the book now holds, at the position it now
+    // has (a message is stored anew, maybe elsewhere).
+    BookChange updateShown(const Entry& shown, Entry& changed)
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString why = refusal(changed);
+        if (!why.isEmpty())
+            return BookChange::refused(why);
+        if (!readEntry(shown.position).holdsSame(shown)) {
+            reloadCache();
+            return BookChange::stale();
+        }
+        changed.position = shown.position;
+        if (!writeEntry(changed))
+            return BookChange::failed(failureReason());
+        m_entriesByPosition.insert(changed.position, changed);
+        return BookChange::ok();
+    }
+
+    // addEntry with the reason when the book did not take the entry.
+    BookChange add(Entry& entry)
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString why = refusal(entry);
+        if (!why.isEmpty())
+            return BookChange::refused(why);
+        if (addEntry(entry) == -1)
+            return BookChange::failed(failureReason());
+        return BookChange::ok();
+    }
+
+    // Why the book would not take this entry as it stands; empty when it
+    // would.
+    virtual QString refusal(const Entry&) { return QString(); }
+    // Why the book would not keep all that the entry holds (a received
+    // message's time stamp); empty when it keeps it whole. A move into such
+    // a book copies and leaves the source as it was.
+    virtual QString cannotKeep(const Entry&) { return QString(); }
+
+    // Reads the whole book again, for a user who knows another program
+    // changed it; false (cache kept) when the read failed.
+    bool refresh() { return reloadCache(); }
+
     // Books kept elsewhere than in a phone (the computer's own) come from
     // providers and are listed ahead of the phones' books.
     static void addProvider(Provider provider)
@@ -164,10 +227,17 @@ protected:
     // Each entry of the first whole-book read, after it is cached.
     virtual void entryRead(const Entry&) {}
 
+    // Why this thread's last failed operation did not reach the store, in
+    // words a window can show; empty when there is nothing to say.
+    virtual QString failureReason() { return QString(); }
+
     // Reads the whole book again and puts what the back end holds in place
     // of the cache, which another program's changes have outdated; the
     // cache is kept when the read fails.
-    bool reload()
+    bool reload() { return reloadCache(); }
+
+private:
+    bool reloadCache()
     {
         QMutexLocker lock(&m_mutex);
         m_loaded = true;
@@ -180,6 +250,7 @@ protected:
         return true;
     }
 
+protected:
     // A back end whose whole-book read failed clears it, so the next
     // entries() reads again.
     void setLoaded(bool loaded)
