@@ -74,6 +74,14 @@ void Prompt::about(QWidget* parent, const QString& title, const QString& text)
     QMessageBox::about(parent, title, text);
 }
 
+bool Prompt::question(QWidget* parent, const QString& title, const QString& text)
+{
+    if (const std::optional<Answer> answer = takeAnswer(Kind::Question, title, text))
+        return answer->accept;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 QString Prompt::getItem(QWidget* parent, const QString& title, const QString& label,
                         const QStringList& items, int current)
 {

@@ -10,12 +10,15 @@ class QWidget;
 // so flows that ask the user run headless.
 class Prompt {
 public:
-    enum class Kind { Warning, Information, Critical, About, Item, Text, SaveFile, OpenFile };
+    enum class Kind { Warning, Information, Critical, About, Question, Item, Text, SaveFile, OpenFile };
 
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void critical(QWidget* parent, const QString& title, const QString& text);
     static void about(QWidget* parent, const QString& title, const QString& text);
+    // Yes or No; No when the user closes the box. Headless without a queued
+    // answer it is No, so an unexpected question never changes anything.
+    static bool question(QWidget* parent, const QString& title, const QString& text);
     // The chosen item, or a null string when the user cancelled.
     static QString getItem(QWidget* parent, const QString& title, const QString& label,
                            const QStringList& items, int current = 0);
