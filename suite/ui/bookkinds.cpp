@@ -1,5 +1,9 @@
 #include "bookkinds.h"
 
+#include "ecellmessagebook.h"
+#include "ecellphonebook.h"
+#include "ephone.h"
+
 #include <QHash>
 
 const BookTexts& ContactBooks::texts()
@@ -16,7 +20,6 @@ const BookTexts& ContactBooks::texts()
         true,
         true,
         false,
-        false,
     };
     return t;
 }
@@ -28,6 +31,16 @@ QList<BookRow> ContactBooks::rows(const QList<PhoneEntry>& entries)
     for (const PhoneEntry& e : entries)
         rows.append(BookRow {e.position, {e.name, e.number}, QString()});
     return rows;
+}
+
+QList<EPhoneBook*> ContactBooks::booksOf(EPhone* phone)
+{
+    return {phone->mobilePhoneBook(), phone->simPhoneBook()};
+}
+
+QString ContactBooks::named(const PhoneEntry& entry)
+{
+    return entry.name.isEmpty() ? entry.number : entry.name;
 }
 
 const BookTexts& MessageBooks::texts()
@@ -43,7 +56,6 @@ const BookTexts& MessageBooks::texts()
         QStringLiteral("messages"),
         false,
         false,
-        true,
         true,
     };
     return t;
@@ -66,4 +78,14 @@ QList<BookRow> MessageBooks::rows(const QList<MessageEntry>& entries)
         rows.append(BookRow {m.position, {known.value(), m.text, m.time}, m.number});
     }
     return rows;
+}
+
+QList<EMessageBook*> MessageBooks::booksOf(EPhone* phone)
+{
+    return {phone->messageBook()};
+}
+
+QString MessageBooks::named(const MessageEntry& entry)
+{
+    return entry.number.isEmpty() ? QStringLiteral("The message") : QStringLiteral("The message from %1").arg(entry.number);
 }

@@ -22,9 +22,9 @@ struct BookTexts {
     bool deleteClearsClipboard = false;
     // Cut and copy refuse an empty selection instead of taking it.
     bool takeNeedsSelection = false;
-    // Each pasted entry the target refuses is reported on its own.
-    bool reportsRefusedPaste = false;
 };
+
+class EPhone;
 
 struct ContactBooks {
     using Book = EPhoneBook;
@@ -32,6 +32,10 @@ struct ContactBooks {
     static const BookTexts& texts();
     // Called on a worker thread.
     static QList<BookRow> rows(const QList<PhoneEntry>& entries);
+    // The phone's books of this kind, as its group of the left panel lists them.
+    static QList<EPhoneBook*> booksOf(EPhone* phone);
+    // The entry as a sentence names it ("Karim").
+    static QString named(const PhoneEntry& entry);
 };
 
 struct MessageBooks {
@@ -41,4 +45,20 @@ struct MessageBooks {
     // Called on a worker thread: a message from a known number shows the
     // contact's name, which may need a book the phone still reads.
     static QList<BookRow> rows(const QList<MessageEntry>& entries);
+    static QList<EMessageBook*> booksOf(EPhone* phone);
+    static QString named(const MessageEntry& entry);
 };
+
+// The book as a sentence names it: "the SIM", "the phone's memory", "the
+// phone", or a computer book by its own name.
+template <class Book>
+QString bookPlace(const Book* book)
+{
+    if (book->source() == QLatin1String("My Computer"))
+        return book->bookName();
+    if (book->bookName() == QLatin1String("SIM"))
+        return QStringLiteral("the SIM");
+    if (book->bookName() == QLatin1String("Mobile"))
+        return QStringLiteral("the phone's memory");
+    return QStringLiteral("the phone");
+}

@@ -5,11 +5,14 @@
 #include "bookswindowbase.h"
 
 #include <QHash>
+#include <QList>
 
 #include <memory>
 
+class EPhone;
 class QAbstractButton;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 // The books window for one kind of entry (ContactBooks, MessageBooks): the
@@ -29,8 +32,12 @@ protected:
     explicit BooksWindow(QWidget* parent);
 
     // A header per source, then a button per book under it; the last book
-    // of a source is the one its header opens.
+    // of a source is the one its header opens. The computer's books come
+    // first, then each attached phone under the name the control panel
+    // gives it; the panel follows phones as they come and go.
     void buildLeftPanel(QWidget* panel, QVBoxLayout* layout);
+    // Reads the shown book again from its store (F5).
+    void reloadBook();
     virtual void connectGroupButton(QPushButton* header) = 0;
     virtual void connectBookButton(QPushButton* button) = 0;
 
@@ -46,6 +53,8 @@ protected:
     void storeNew(Entry entry);
     // The entry behind a row, as the book last gave it.
     Entry shownEntry(int position) const;
+    // `changed` replaces m_editEntry, as the editor was opened on it, only
+    // while the book still holds that entry as the window showed it.
     void storeEdited(Entry changed);
     void deleteSelected();
     void take(int operation);
@@ -56,12 +65,29 @@ protected:
 
 private:
     struct Outcome;
+    struct Group {
+        QString header;
+        QList<Book*> books;
+    };
     // On the worker: the book's entries and rows for the list.
     static void snapshot(Book* book, Outcome& outcome);
-    // On the worker: one entry of a paste; true when the target stored it.
-    static bool moveOrCopy(const Entry& entry, Book* source, Book* target, bool cut);
-    static bool isComputerBook(Book* book);
+    // On the worker: one entry of a paste, counted into the outcome with the
+    // reason when it did not go all the way.
+    static void moveOrCopy(const Entry& entry, Book* source, Book* target, bool cut, Outcome& outcome);
     void showOutcome(const Outcome& outcome);
+    // "Karim is no longer in slot 3 of the SIM: the list has been refreshed"
+    static QString staleText(const Entry& entry, const Book* book);
+    static QString pasteSummary(const Outcome& outcome, bool cut, const Book* source, const Book* target);
+    QList<Group> groups() const;
+    void fillLeftPanel();
+    void watchPhones();
+
+    QWidget* m_panel = nullptr;
+    QVBoxLayout* m_panelLayout = nullptr;
+    QList<QWidget*> m_panelButtons;
+    QTimer* m_phoneWatch = nullptr;
+    QList<EPhone*> m_phones;
+    QStringList m_phoneNames;
 
     QHash<QAbstractButton*, Book*> m_bookButtons;
     QHash<QAbstractButton*, QAbstractButton*> m_groupButtons;

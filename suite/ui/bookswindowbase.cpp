@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QtConcurrent>
@@ -36,6 +37,19 @@ void BooksWindowBase::attachList(QTreeWidget* list, QLineEdit* filter, QWidget* 
     // then reaches none of them.
     for (int column = 0; column + 1 < m_list->columnCount(); ++column)
         m_list->setColumnWidth(column, m_list->header()->defaultSectionSize());
+    // The buttons' own shortcuts never reached them in this window; window
+    // shortcuts that click them do, and wait with them while a job runs.
+    for (QAbstractButton* action : actions) {
+        const QKeySequence keys = action->shortcut();
+        if (keys.isEmpty())
+            continue;
+        action->setShortcut(QKeySequence());
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, action, [action] {
+            if (action->isEnabled())
+                action->click();
+        });
+    }
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("rowCountLabel"));
     statusBar()->addWidget(m_count);

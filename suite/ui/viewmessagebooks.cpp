@@ -47,7 +47,7 @@ void ViewMessageBooks::connectBookButton(QPushButton* button)
 
 void ViewMessageBooks::on_sendSmsButton_clicked()
 {
-    ViewMessageEdit editor(this, QString(), QString(), QString());
+    ViewMessageEdit editor(this, m_unsentNumber, m_unsentText, QString());
     connect(&editor, &QDialog::accepted, this, &ViewMessageBooks::on_sendEntryDialog_Accepted);
     editor.exec();
 }
@@ -72,19 +72,46 @@ void ViewMessageBooks::on_sendEntryDialog_Accepted()
         return;
     const QString number = editor->number();
     const QString text = editor->text();
-    auto sent = std::make_shared<bool>(false);
-    runJob([phone, number, text, sent](QPromise<void>&) { *sent = phone->sendSms(number, text); },
-           [this, sent] {
-               if (*sent) {
-                   Prompt::information(this, QStringLiteral("Successfully Sent!"),
-                                       QStringLiteral("Successfully sent the message."));
-               } else {
-                   Prompt::critical(this, QStringLiteral("Error!"), QStringLiteral("Error sending the message."));
-               }
-               emit sendFinished(*sent);
-               if (*sent && currentBook())
-                   openBook(currentBook());
-           });
+    // Kept until the phone has sent it, whatever happens to the window's job.
+    m_unsentNumber = number;
+    m_unsentText = text;
+    struct Sent {
+        bool ok = false;
+        QString why;
+    };
+    auto sent = std::make_shared<Sent>();
+    runJob(
+        [phone, number, text, sent](QPromise<void>&) {
+            sent->why = phone->messageRefusal(number, text);
+            if (!sent->why.isEmpty())
+                return;
+            sent->ok = phone->sendSms(number, text);
+            if (!sent->ok) {
+                sent->why = phone->linkProblem();
+                if (sent->why.isEmpty() && phone->silent())
+                    sent->why = QStringLiteral("the phone does not answer");
+                if (sent->why.isEmpty())
+                    sent->why = QStringLiteral("the phone did not send it");
+            }
+        },
+        [this, sent] {
+            if (sent->ok) {
+                m_unsentNumber.clear();
+                m_unsentText.clear();
+                Prompt::information(this, QStringLiteral("Successfully Sent!"),
+                                    QStringLiteral("Successfully sent the message."));
+            } else {
+                QString why = sent->why;
+                why[0] = why.at(0).toUpper();
+                Prompt::critical(this, QStringLiteral("Error!"),
+                                 QStringLiteral("Error sending the message.\n%1.\nYour text is kept: \"Send Message\" "
+                                                "opens it again.")
+                                     .arg(why));
+            }
+            emit sendFinished(sent->ok);
+            if (sent->ok && currentBook())
+                openBook(currentBook());
+        });
 }
 
 void ViewMessageBooks::on_messageListWidget_itemDoubleClicked(QTreeWidgetItem* item, int column)

@@ -44,4 +44,8 @@ private:
     void connectBookButton(QPushButton* button) override;
 
     std::unique_ptr<Ui::ViewMessageBooks> ui;
+    // What the user typed for a message that could not be sent: the next
+    // "Send SMS" editor opens on it, so nothing typed is lost.
+    QString m_unsentNumber;
+    QString m_unsentText;
 };

@@ -91,7 +91,8 @@ inline QStringList storedRows(const QString& table, const QString& book)
 }
 
 // The left panel's button for a book under a source ("My Computer", a
-// phone's name), or for the source's header when `book` is empty.
+// phone's name or its brand), or for the source's header when `book` is
+// empty.
 inline QPushButton* panelButton(QWidget* window, const QString& source, const QString& book = QString())
 {
     auto* panel = window->findChild<QWidget*>(QStringLiteral("leftPanel"));
@@ -103,7 +104,10 @@ inline QPushButton* panelButton(QWidget* window, const QString& source, const QS
         const bool isHeader = button->styleSheet().contains(QLatin1String("left"));
         if (isHeader)
             header = button->text();
-        if (header == source && ((isHeader && book.isEmpty()) || (!isHeader && button->text() == book)))
+        // A phone's header is the name the control panel gives it, which
+        // starts with the brand ("Tessaris TS-2410 (COM3)").
+        const bool inSource = header == source || header.startsWith(source + QLatin1Char(' '));
+        if (inSource && ((isHeader && book.isEmpty()) || (!isHeader && button->text() == book)))
             return button;
     }
     return nullptr;

@@ -85,6 +85,7 @@ private slots:
     void deleteTellsHowItWent();
     void pasteIntoAFullPhone_data();
     void pasteIntoAFullPhone();
+    void receivedMessageKeepsItsTime();
 
 private:
     QTemporaryDir m_dir;
@@ -234,7 +235,7 @@ void TestMessageBooks::sendThroughThePhone()
     QVERIFY(settle(&window));
     QCOMPARE(int(Prompt::history().last().kind), kind);
     QCOMPARE(Prompt::lastTitle(), title);
-    QCOMPARE(Prompt::lastText(), text);
+    QVERIFY2(Prompt::lastText().startsWith(text), qPrintable(Prompt::lastText()));
 
     const QJsonArray log = sim.state().value("sent").toArray();
     const bool ok = kind == int(Prompt::Kind::Information);
@@ -246,6 +247,17 @@ void TestMessageBooks::sendThroughThePhone()
     // Sending stores nothing in a book.
     QCOMPARE(listOf(window)->topLevelItemCount(), rows);
     QCOMPARE(window.currentBook() != nullptr, pickBook);
+
+    // What was typed for a message that did not go is there to send again;
+    // once one went, the editor starts empty.
+    QStringList reopened;
+    onModal<ViewMessageEdit>([&reopened](ViewMessageEdit* editor) {
+        reopened = QStringList {editor->number(), editor->text()};
+        editor->reject();
+    });
+    click(window, QStringLiteral("sendSmsButton"));
+    QCOMPARE(reopened, ok ? QStringList({QString(), QString()})
+                          : QStringList({QStringLiteral("+8801711000000"), QStringLiteral("On my way")}));
 }
 
 void TestMessageBooks::addAndEdit()
@@ -285,14 +297,18 @@ void TestMessageBooks::addAndEdit()
     QVERIFY(settle(&window));
     QCOMPARE(int(Prompt::history().last().kind), int(Prompt::Kind::Critical));
     QCOMPARE(Prompt::lastTitle(), QStringLiteral("Error!"));
-    QCOMPARE(Prompt::lastText(),
-             QStringLiteral("Sorry, Editing this message is not allowed.\nYou can only edit local or unsent messages."));
+    QVERIFY2(Prompt::lastText().startsWith(
+                 QStringLiteral("Sorry, Editing this message is not allowed.\nYou can only edit local or unsent messages.\n")),
+             qPrintable(Prompt::lastText()));
     QVERIFY(!phoneTexts(sim).contains(QStringLiteral("Changed")));
 
     writeInEditor(QStringLiteral("01\"99"), QStringLiteral("Refused"));
     click(window, QStringLiteral("addEntryButon"));
     QVERIFY(settle(&window));
-    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Message.\nPlease make sure the phone is connected."));
+    QVERIFY2(Prompt::lastText().startsWith(
+                 QStringLiteral("Error Adding The Message.\nPlease make sure the phone is connected.\n")),
+             qPrintable(Prompt::lastText()));
+    QVERIFY2(Prompt::lastText().contains(QStringLiteral("double quote")), qPrintable(Prompt::lastText()));
 
     const int before = listOf(window)->topLevelItemCount();
     click(window, QStringLiteral("pasteEntryButton"));
@@ -312,10 +328,10 @@ void TestMessageBooks::deleteTellsHowItWent_data()
     QTest::newRow("all deleted") << QStringList() << int(Prompt::Kind::Information) << "Successfully Deleted"
                                  << "Deleted all selected messages." << 1;
     QTest::newRow("one of three refused") << QStringList {"Note 2"} << int(Prompt::Kind::Warning) << "Partial Delete"
-                                          << "Unable to delete all messages.\nDeleted 2 out of 3 selected messages."
+                                          << "Unable to delete all messages.\nDeleted 2 out of 3 selected messages.\nRow is locked."
                                           << 2;
     QTest::newRow("none deleted") << QStringList {"Note 1", "Note 2", "Note 3"} << int(Prompt::Kind::Critical)
-                                  << "Can't Delete" << "An error occured deleting the messages.\nPlease try again." << 4;
+                                  << "Can't Delete" << "An error occured deleting the messages.\nPlease try again.\nRow is locked." << 4;
 }
 
 void TestMessageBooks::deleteTellsHowItWent()
@@ -331,10 +347,12 @@ void TestMessageBooks::deleteTellsHowItWent()
     ViewMessageBooks window;
     QVERIFY(openBook(&window, computer, localBook));
     selectRows(listOf(window), {"01711000001", "01711000002", "01711000003"});
+    Prompt::setNextAnswer(true);
     click(window, QStringLiteral("deleteEntryButton"));
     QVERIFY(settle(&window));
-    QCOMPARE(Prompt::history().size(), 1);
-    QCOMPARE(int(Prompt::history().first().kind), kind);
+    QCOMPARE(Prompt::history().size(), 2);
+    QCOMPARE(Prompt::history().first().text, QStringLiteral("Delete 3 messages from Default?"));
+    QCOMPARE(int(Prompt::history().last().kind), kind);
     QCOMPARE(Prompt::lastTitle(), title);
     QCOMPARE(Prompt::lastText(), text);
     QCOMPARE(listOf(window)->topLevelItemCount(), left);
@@ -348,8 +366,8 @@ void TestMessageBooks::pasteIntoAFullPhone_data()
     QTest::newRow("cut") << true;
 }
 
-// Three messages into a phone with room for one: a box for each of the two
-// it refuses, and on a move those two stay on the computer.
+// Three messages into a phone with room for one: one box says what stayed
+// and why, and on a move those two stay on the computer.
 void TestMessageBooks::pasteIntoAFullPhone()
 {
     QFETCH(bool, cut);
@@ -369,13 +387,53 @@ void TestMessageBooks::pasteIntoAFullPhone()
     click(window, QStringLiteral("pasteEntryButton"));
     QVERIFY(settle(&window));
 
-    QCOMPARE(promptTitles(), QStringList({"Could Not Write", "Could Not Write"}));
-    QCOMPARE(Prompt::lastText(), QStringLiteral("You May Not Have Permission or Memory is Full"));
+    QCOMPARE(promptTitles(), QStringList({"Could Not Write"}));
+    const QString summary = cut ? QStringLiteral("1 of 3 messages moved; 2 stayed in Default")
+                                : QStringLiteral("1 of 3 messages copied to the phone; 2 not stored");
+    QVERIFY2(Prompt::lastText().startsWith(summary), qPrintable(Prompt::lastText()));
+    QVERIFY2(Prompt::lastText().contains(QStringLiteral("full")), qPrintable(Prompt::lastText()));
     QCOMPARE(phoneTexts(sim), QStringList({"Note 1", "STOP"}));
     QCOMPARE(listOf(window)->topLevelItemCount(), 2);
     const QStringList local = storedRows("MessageBook", localBook);
     QCOMPARE(local.size(), cut ? 2 : 3);
     QCOMPARE(local.filter(QStringLiteral("Note 1")).isEmpty(), cut);
+}
+
+// Text mode cannot give a stored message the time it was received: moved to
+// the computer a received message keeps it, and moved back it is copied
+// while the computer keeps the one copy that has its time.
+void TestMessageBooks::receivedMessageKeepsItsTime()
+{
+    SimState state;
+    state.messages.append(MessageEntry(nullptr, 1, QStringLiteral("+8801711000001"), QStringLiteral("See you at 5"),
+                                       QStringLiteral("24/05/01,12:00:00+24"), MessageEntry::ReceivedRead));
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+
+    ViewMessageBooks window;
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("All")));
+    listOf(window)->selectAll();
+    click(window, QStringLiteral("cutEntryButton"));
+    QVERIFY(openBook(&window, computer, localBook));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QVERIFY(Prompt::history().isEmpty());
+    QVERIFY(phoneTexts(sim).isEmpty());
+    QSqlQuery time(bookDatabase());
+    QVERIFY(time.exec(QStringLiteral("SELECT time FROM MessageBook")) && time.next());
+    QCOMPARE(time.value(0).toString(), QStringLiteral("24/05/01,12:00:00+24"));
+
+    listOf(window)->selectAll();
+    click(window, QStringLiteral("cutEntryButton"));
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("All")));
+    click(window, QStringLiteral("pasteEntryButton"));
+    QVERIFY(settle(&window));
+    QCOMPARE(promptTitles(), QStringList({"Could Not Write"}));
+    QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("0 of 1 message moved; 1 stayed in Default")),
+             qPrintable(Prompt::lastText()));
+    QVERIFY2(Prompt::lastText().contains(QStringLiteral("time stamp")), qPrintable(Prompt::lastText()));
+    QCOMPARE(phoneTexts(sim), QStringList({"See you at 5"}));
+    QCOMPARE(storedRows("MessageBook", localBook), QStringList({"+8801711000001|See you at 5"}));
 }
 
 QTEST_MAIN(TestMessageBooks)

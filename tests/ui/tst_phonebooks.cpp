@@ -105,6 +105,11 @@ private slots:
     void clipboardEmptiedByPasteAndAdd();
     void filterNarrowsAndCountsRows();
     void windowStaysLiveWhileASlowPasteRuns();
+    void staleChangeWritesNothing_data();
+    void staleChangeWritesNothing();
+    void deleteAsksFirst();
+    void panelNamesEachPhoneAndDropsGoneOnes();
+    void reloadShowsWhatAnotherProgramStored();
 
 private:
     QTemporaryDir m_dir;
@@ -196,7 +201,7 @@ void TestPhoneBooks::addAndEditReachTheBook()
     QVERIFY(settle(&window));
     QCOMPARE(int(Prompt::history().last().kind), int(Prompt::Kind::Critical));
     QCOMPARE(Prompt::lastTitle(), QStringLiteral("Error!"));
-    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Contact."));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Contact.\nThe book already holds this contact."));
     QCOMPARE(column(listOf(window)).count(QStringLiteral("Zara")), 1);
 
     QTreeWidgetItem* zara = listOf(window)->findItems(QStringLiteral("Zara"), Qt::MatchExactly).value(0);
@@ -222,7 +227,8 @@ void TestPhoneBooks::addAndEditReachTheBook()
     QVERIFY(described(sim.contacts("SM")).contains(QStringLiteral("Nila|01555000222")));
     addThroughEditor(window, QStringLiteral("A name far too long for a SIM"), QStringLiteral("01555000333"));
     QVERIFY(settle(&window));
-    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Contact."));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Error Adding The Contact.\nThe name takes 29 characters in the phone; "
+                                                "the SIM book holds names of at most 14."));
 
     QTreeWidgetItem* nila = listOf(window)->findItems(QStringLiteral("Nila"), Qt::MatchExactly).value(0);
     QVERIFY(nila);
@@ -260,10 +266,10 @@ void TestPhoneBooks::deleteTellsHowItWent_data()
                                  << "Successfully Deleted" << "Deleted all selected contacts." << QStringList {"Dan"};
     QTest::newRow("one of three refused")
         << QStringList {"Ann", "Bob", "Cat"} << QStringList {"Bob"} << int(Prompt::Kind::Warning) << "Partial Delete"
-        << "Unable to delete all contacts.\nDeleted 2 out of 3 selected contacts." << QStringList {"Bob", "Dan"};
+        << "Unable to delete all contacts.\nDeleted 2 out of 3 selected contacts.\nRow is locked." << QStringList {"Bob", "Dan"};
     QTest::newRow("none deleted") << QStringList {"Ann", "Bob"} << QStringList {"Ann", "Bob"}
                                   << int(Prompt::Kind::Critical) << "Can't Delete"
-                                  << "An error occured deleting the contacts.\nPlease try again." << all;
+                                  << "An error occured deleting the contacts.\nPlease try again.\nRow is locked." << all;
 }
 
 void TestPhoneBooks::deleteTellsHowItWent()
@@ -284,11 +290,15 @@ void TestPhoneBooks::deleteTellsHowItWent()
     ViewPhoneBooks window;
     QVERIFY(openBook(&window, computer, localBook));
     selectRows(listOf(window), selected);
+    Prompt::setNextAnswer(true);
     click(window, QStringLiteral("deleteEntryButton"));
     QVERIFY(settle(&window));
 
-    QCOMPARE(Prompt::history().size(), 1);
-    QCOMPARE(int(Prompt::history().first().kind), kind);
+    // Asked first, then told how it went.
+    QCOMPARE(Prompt::history().size(), selected.isEmpty() ? 1 : 2);
+    if (!selected.isEmpty())
+        QCOMPARE(Prompt::history().first().text, QStringLiteral("Delete %1 contacts from Default?").arg(selected.size()));
+    QCOMPARE(int(Prompt::history().last().kind), kind);
     QCOMPARE(Prompt::lastTitle(), title);
     QCOMPARE(Prompt::lastText(), text);
     QCOMPARE(column(listOf(window)), left);
@@ -353,16 +363,21 @@ void TestPhoneBooks::cutLosesNothing_data()
     QTest::addColumn<int>("room");        // what the target takes; -1 any
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("moved");
+    QTest::addColumn<QString>("reason"); // what the summary says stopped the rest
 
-    QTest::newRow("phone book with room for 10") << false << namedContacts(36) << 10 << QStringList() << 10;
+    QTest::newRow("phone book with room for 10")
+        << false << namedContacts(36) << 10 << QStringList() << 10 << "the SIM is full";
     QList<PhoneEntry> someLong = namedContacts(5);
     someLong[1].name = QStringLiteral("Second name too long");
     someLong[3].name = QStringLiteral("Fourth name too long");
-    QTest::newRow("names longer than the SIM takes") << false << someLong << -1 << QStringList() << 3;
+    QTest::newRow("names longer than the SIM takes")
+        << false << someLong << -1 << QStringList() << 3 << "holds names of at most 14";
     // Reading both books takes 14 command lines and each contact stored 4:
     // the phone stops answering after the third.
-    QTest::newRow("phone gone mid-paste") << false << namedContacts(6) << -1 << QStringList {"--stop-after", "26"} << 3;
-    QTest::newRow("computer book that is full") << true << namedContacts(8) << 4 << QStringList() << 4;
+    QTest::newRow("phone gone mid-paste")
+        << false << namedContacts(6) << -1 << QStringList {"--stop-after", "26"} << 3 << "does not answer";
+    QTest::newRow("computer book that is full")
+        << true << namedContacts(8) << 4 << QStringList() << 4 << "database or disk is full";
 }
 
 // A move that the target cannot take whole leaves every contact it did not
@@ -374,6 +389,7 @@ void TestPhoneBooks::cutLosesNothing()
     QFETCH(int, room);
     QFETCH(QStringList, options);
     QFETCH(int, moved);
+    QFETCH(QString, reason);
 
     SimState state;
     if (fromPhone) {
@@ -398,7 +414,15 @@ void TestPhoneBooks::cutLosesNothing()
     QVERIFY(openBook(&window, fromPhone ? computer : phoneSource, fromPhone ? localBook : phoneBook));
     click(window, QStringLiteral("pasteEntryButton"));
     QVERIFY(settle(&window, 120000));
-    QVERIFY(Prompt::history().isEmpty());
+    // One summary of what stayed behind, and why.
+    QCOMPARE(Prompt::history().size(), 1);
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Could Not Write"));
+    QVERIFY2(Prompt::lastText().startsWith(QStringLiteral("%1 of %2 contacts moved; %3 stayed in ")
+                                               .arg(moved)
+                                               .arg(contacts.size())
+                                               .arg(contacts.size() - moved)),
+             qPrintable(Prompt::lastText()));
+    QVERIFY2(Prompt::lastText().contains(reason), qPrintable(Prompt::lastText()));
 
     sim.stop();
     const QStringList onPhone = described(sim.contacts(storage));
@@ -546,6 +570,7 @@ void TestPhoneBooks::filterNarrowsAndCountsRows()
     filter->clear();
     listOf(window)->selectAll();
     filter->setText(QStringLiteral("Friend 0"));
+    Prompt::setNextAnswer(true);
     click(window, QStringLiteral("deleteEntryButton"));
     QVERIFY(settle(&window));
     QCOMPARE(Prompt::lastTitle(), QStringLiteral("Successfully Deleted"));
@@ -595,6 +620,148 @@ void TestPhoneBooks::windowStaysLiveWhileASlowPasteRuns()
     QVERIFY(window.findChild<QPushButton*>(QStringLiteral("pasteEntryButton"))->isEnabled());
     QCOMPARE(sim.contacts("SM").size(), contacts);
     QCOMPARE(column(listOf(window)).size(), contacts);
+}
+
+void TestPhoneBooks::staleChangeWritesNothing_data()
+{
+    QTest::addColumn<bool>("onPhone");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("delete on the SIM") << true << false;
+    QTest::newRow("edit on the SIM") << true << true;
+    QTest::newRow("delete in a computer book") << false << false;
+    QTest::newRow("edit in a computer book") << false << true;
+}
+
+// A window still listing Karim in slot 3 after another window (or another
+// program) put Xavier there: its delete or edit must not reach Xavier.
+void TestPhoneBooks::staleChangeWritesNothing()
+{
+    QFETCH(bool, onPhone);
+    QFETCH(bool, edit);
+
+    const QList<PhoneEntry> contacts {PhoneEntry(QStringLiteral("Ann"), QStringLiteral("0171"), 1),
+                                      PhoneEntry(QStringLiteral("Bob"), QStringLiteral("0172"), 2),
+                                      PhoneEntry(QStringLiteral("Karim"), QStringLiteral("0173"), 3)};
+    SimState state;
+    if (onPhone)
+        state.sim = contacts;
+    else
+        seedLocal(localBook, contacts);
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    const QString source = onPhone ? phoneSource : computer;
+    const QString book = onPhone ? QStringLiteral("SIM") : localBook;
+
+    ViewPhoneBooks late;
+    QVERIFY(openBook(&late, source, book));
+    if (onPhone) {
+        ViewPhoneBooks early;
+        QVERIFY(openBook(&early, source, book));
+        selectRows(listOf(early), {QStringLiteral("Karim")});
+        Prompt::setNextAnswer(true);
+        click(early, QStringLiteral("deleteEntryButton"));
+        QVERIFY(settle(&early));
+        QCOMPARE(Prompt::history().first().text, QStringLiteral("Delete 1 contact from the SIM?"));
+        addThroughEditor(early, QStringLiteral("Xavier"), QStringLiteral("0199"));
+        QVERIFY(settle(&early));
+        QVERIFY(described(sim.contacts("SM")).contains(QStringLiteral("Xavier|0199")));
+    } else {
+        // As the command line would, behind the window's back.
+        QVERIFY(exec(QStringLiteral("UPDATE PhoneBook SET name='Xavier', number='0199' WHERE position=3")));
+    }
+    Prompt::clearHistory();
+
+    if (edit) {
+        QTreeWidgetItem* karim = listOf(late)->findItems(QStringLiteral("Karim"), Qt::MatchExactly).value(0);
+        QVERIFY(karim);
+        onModal<ViewContactEdit>([](ViewContactEdit* editor) {
+            editor->findChild<QLineEdit*>(QStringLiteral("numberEdit"))->setText(QStringLiteral("0155"));
+            editor->accept();
+        });
+        emit listOf(late)->itemDoubleClicked(karim, 0);
+    } else {
+        selectRows(listOf(late), {QStringLiteral("Karim")});
+        Prompt::setNextAnswer(true);
+        click(late, QStringLiteral("deleteEntryButton"));
+    }
+    QVERIFY(settle(&late));
+
+    QCOMPARE(int(Prompt::history().last().kind), int(Prompt::Kind::Critical));
+    const QString where = onPhone ? QStringLiteral("the SIM") : localBook;
+    QVERIFY2(Prompt::lastText().endsWith(
+                 QStringLiteral("\nKarim is no longer in slot 3 of %1: the list has been refreshed.").arg(where)),
+             qPrintable(Prompt::lastText()));
+    const QStringList stored = onPhone ? described(sim.contacts("SM")) : storedRows("PhoneBook", localBook);
+    QCOMPARE(stored, QStringList({"Ann|0171", "Bob|0172", "Xavier|0199"}));
+    QCOMPARE(column(listOf(late)), QStringList({"Ann", "Bob", "Xavier"}));
+}
+
+void TestPhoneBooks::deleteAsksFirst()
+{
+    seedLocal(localBook, namedContacts(3));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    // Keys reach the window only once it is active again after the wait
+    // dialog of the book's reading.
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    selectRows(listOf(window), {QStringLiteral("Friend 01"), QStringLiteral("Friend 02")});
+    // The Del key is the button's shortcut: the same question. (In the
+    // filter box it deletes a character, as it should.)
+    listOf(window)->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Delete);
+    QVERIFY(settle(&window));
+    QCOMPARE(Prompt::history().size(), 1);
+    QCOMPARE(int(Prompt::history().first().kind), int(Prompt::Kind::Question));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Delete 2 contacts from Default?"));
+    QCOMPARE(storedRows("PhoneBook", localBook).size(), 3);
+    QCOMPARE(listOf(window)->topLevelItemCount(), 3);
+}
+
+// Two phones are two groups, each under the name the control panel gives
+// it; a phone that goes away leaves the panel, and its book the window.
+void TestPhoneBooks::panelNamesEachPhoneAndDropsGoneOnes()
+{
+    SimPhone first;
+    SimPhone second;
+    QVERIFY2(first.start(), qPrintable(first.error()));
+    QVERIFY2(second.start(), qPrintable(second.error()));
+    const QString firstName = first.seenPhone()->displayName();
+    const QString secondName = second.seenPhone()->displayName();
+    QVERIFY(firstName != secondName);
+
+    ViewPhoneBooks window;
+    QVERIFY(panelButton(&window, firstName, QStringLiteral("SIM")));
+    QVERIFY(panelButton(&window, secondName, QStringLiteral("SIM")));
+    QVERIFY(openBook(&window, secondName, QStringLiteral("SIM")));
+    QVERIFY(window.currentBook() == second.phone()->simPhoneBook());
+
+    second.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!panelButton(&window, secondName, QStringLiteral("SIM")), 15000);
+    QVERIFY(panelButton(&window, firstName, QStringLiteral("SIM")));
+    QVERIFY(!window.currentBook());
+    QCOMPARE(listOf(window)->topLevelItemCount(), 0);
+    click(window, QStringLiteral("addEntryButon"));
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Can Not Add"));
+}
+
+void TestPhoneBooks::reloadShowsWhatAnotherProgramStored()
+{
+    seedLocal(localBook, namedContacts(2));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, computer, localBook));
+    // Keys reach the window only once it is active again after the wait
+    // dialog of the book's reading.
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(exec(QStringLiteral("INSERT INTO PhoneBook(position, name, number, type, pb_name) "
+                                "VALUES(9, 'Added Elsewhere', '0100', '129', 'Default')")));
+    QVERIFY(!column(listOf(window)).contains(QStringLiteral("Added Elsewhere")));
+    QTest::keyClick(window.windowHandle(), Qt::Key_F5);
+    QVERIFY(settle(&window));
+    QVERIFY(column(listOf(window)).contains(QStringLiteral("Added Elsewhere")));
 }
 
 QTEST_MAIN(TestPhoneBooks)
