@@ -122,7 +122,14 @@ void BooksWindow<Kind>::fillLeftPanel()
     m_groupButtons.clear();
     int at = 0;
     for (const Group& group : groups()) {
-        auto* header = new QPushButton(group.header, m_panel);
+        // The port on a line of its own: a phone's whole name is wider than
+        // the panel. The tool tip has it on one line.
+        QString shown = group.header;
+        const qsizetype port = shown.lastIndexOf(QLatin1String(" ("));
+        if (port > 0)
+            shown[port] = QLatin1Char('\n');
+        auto* header = new QPushButton(shown, m_panel);
+        header->setToolTip(group.header);
         header->setStyleSheet(QStringLiteral("text-align: left"));
         m_panelLayout->insertWidget(at++, header);
         m_panelButtons.append(header);

@@ -103,7 +103,7 @@ inline QPushButton* panelButton(QWidget* window, const QString& source, const QS
             continue;
         const bool isHeader = button->styleSheet().contains(QLatin1String("left"));
         if (isHeader)
-            header = button->text();
+            header = button->toolTip().isEmpty() ? button->text() : button->toolTip();
         // A phone's header is the name the control panel gives it, which
         // starts with the brand ("Tessaris TS-2410 (COM3)").
         const bool inSource = header == source || header.startsWith(source + QLatin1Char(' '));
