@@ -64,16 +64,16 @@ void AlarmDialog::init()
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(2);
     m_rowLayout->addStretch();
-    scroll->setWidget(rowsWidget);
-    layout->addWidget(scroll, 1);
-
-    m_problem = new QLabel(this);
+    // Why the list could not be read stands where the rows would.
+    m_problem = new QLabel(rowsWidget);
     m_problem->setObjectName(QStringLiteral("problemLabel"));
     m_problem->setWordWrap(true);
     m_problem->setAlignment(Qt::AlignCenter);
-    m_problem->setStyleSheet(QStringLiteral("font-size: 11pt; "));
+    m_problem->setStyleSheet(QStringLiteral("font-size: 11pt; padding: 24px; "));
     m_problem->hide();
-    layout->addWidget(m_problem);
+    m_rowLayout->insertWidget(0, m_problem);
+    scroll->setWidget(rowsWidget);
+    layout->addWidget(scroll, 1);
 
     const Answers answers = ask(true);
     // The answer's status is not judged: a phone that lists its slots and
