@@ -7,9 +7,8 @@
 #include "prompt.h"
 #include "uilog.h"
 
-#include <QPointer>
-
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -19,11 +18,6 @@
 namespace {
 
 const QString headingText = QStringLiteral("    Time      All         M      T     W     T      F      S     S");
-
-bool succeeded(const QStringList& reply)
-{
-    return PhoneTask::succeeded(reply);
-}
 
 QString lastLine(const QStringList& reply)
 {
@@ -80,9 +74,10 @@ void AlarmDialog::init()
     // then complains still has them.
     m_alarmIndexes = ClockReplies::alarmIndexes(ClockReplies::answerLine(answers.offered, QStringLiteral("+CALA:")));
     const QString link = PhoneTask::linkFailure(*m_phone, answers.offered);
-    if (!link.isEmpty() || (m_alarmIndexes.isEmpty() && !succeeded(answers.offered))) {
+    if (!link.isEmpty() || m_alarmIndexes.isEmpty()) {
         qCDebug(lcUi) << "return " << lastLine(answers.offered);
-        showProblem(PhoneTask::why(*m_phone, answers.offered));
+        showProblem(link.isEmpty() && PhoneTask::succeeded(answers.offered) ? QStringLiteral("it offers no alarms")
+                                                                             : PhoneTask::why(*m_phone, answers.offered));
         return;
     }
     showAlarms(answers);
@@ -99,7 +94,7 @@ AlarmDialog::Answers AlarmDialog::ask(bool withSlots)
                 return answers;
         }
         answers.alarms = phone->command(QStringLiteral("+CALA?"));
-        if (succeeded(answers.alarms))
+        if (PhoneTask::succeeded(answers.alarms))
             answers.clock = phone->command(QStringLiteral("+CCLK?"));
         return answers;
     });
@@ -154,7 +149,7 @@ void AlarmDialog::loadAlarms()
 void AlarmDialog::showAlarms(const Answers& answers)
 {
     const QStringList& alarmsReply = answers.alarms;
-    if (!succeeded(alarmsReply)) {
+    if (!PhoneTask::succeeded(alarmsReply)) {
         qCDebug(lcUi) << "return " << lastLine(alarmsReply);
         showProblem(PhoneTask::why(*m_phone, alarmsReply));
         return;
@@ -166,7 +161,7 @@ void AlarmDialog::showAlarms(const Answers& answers)
     m_problem->hide();
 
     const QStringList& clockReply = answers.clock;
-    if (!succeeded(clockReply)) {
+    if (!PhoneTask::succeeded(clockReply)) {
         showProblem(PhoneTask::why(*m_phone, clockReply));
         return;
     }
@@ -214,7 +209,7 @@ void AlarmDialog::changeAlarm(AlarmShow* row, const QString& time)
     const QStringList reply = PhoneTask::command(this, m_phone, command);
     if (!guarded)
         return;
-    if (!succeeded(reply)) {
+    if (!PhoneTask::succeeded(reply)) {
         const QString link = PhoneTask::linkFailure(*m_phone, reply);
         Prompt::information(row, QStringLiteral("ERROR"),
                             link.isEmpty() ? QStringLiteral("Could Not Set Alarm. Enter Valid Time")

@@ -68,8 +68,9 @@ void timeDialog::init()
     const QDateTime read = ClockReplies::clock(line);
     if (!read.isValid()) {
         qCDebug(lcUi) << "return " << line;
-        showMessage(QStringLiteral("The phone's clock could not be read: the phone answered %1.")
-                        .arg(line.isEmpty() ? reply.first() : line));
+        const QString why = line.isEmpty() ? QStringLiteral("the phone gave no time")
+                                           : QStringLiteral("the phone answered %1").arg(line);
+        showMessage(QStringLiteral("The phone's clock could not be read: %1.").arg(why));
         return;
     }
     m_zone = ClockReplies::clockZone(line);

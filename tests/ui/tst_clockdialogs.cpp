@@ -451,6 +451,8 @@ void TestClockDialogs::alarmListFailures_data()
     QTest::addColumn<QString>("problem");
     const QString refused = QStringLiteral("The phone's alarms could not be read: the phone answered ERROR.");
     const QString silent = QStringLiteral("The phone's alarms could not be read: the phone does not answer.");
+    QTest::newRow("slots not offered") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CALA=?")}
+                                       << refused;
     QTest::newRow("alarm read fails") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CALA?")}
                                       << refused;
     QTest::newRow("clock read fails") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CCLK?")}
