@@ -21,7 +21,7 @@ done
 # The first start installs the drivers and says how that went; whatever it
 # said is acknowledged, as a user would.
 for _ in $(seq 50); do
-    box=$(xdotool search --onlyvisible --name '^(Sucess|Error)$' 2>/dev/null | head -n1 || true)
+    box=$(xdotool search --onlyvisible --name '^(Success|Error)$' 2>/dev/null | head -n1 || true)
     if [[ -n $box ]]; then
         # No window manager here: focus the box directly, then press Return.
         xdotool windowfocus --sync "$box" 2>/dev/null || true

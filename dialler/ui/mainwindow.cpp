@@ -22,6 +22,8 @@ constexpr int countdownSeconds = 10;
 
 QString countdownText(int seconds)
 {
+    if (seconds == 1)
+        return MainWindow::tr("Auto connecting in <b>%1</b> second").arg(seconds);
     return MainWindow::tr("Auto connecting in <b>%1</b> seconds").arg(seconds);
 }
 

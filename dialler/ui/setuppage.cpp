@@ -67,7 +67,7 @@ void SetupPage::StartSetup()
         }));
     } else if (isLastStep(m_step)) {
         ui->statusLabel->setText(
-            tr("<html>Setup Successfull. Press <b><i>Finish</i></b> and get connected to the Internet.</html>"));
+            tr("<html>Setup Successful. Press <b><i>Finish</i></b> and get connected to the Internet.</html>"));
         m_complete = true;
         emit completeChanged();
     }

@@ -61,9 +61,21 @@ const QRegularExpression& momentForm()
 {
     static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
         "(?:([0-9]{2}|[0-9]{4})/([0-9]{1,2})/([0-9]{1,2}),)?"
-        "([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?(?:[+-][0-9]{1,2})?")));
+        "([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?([+-][0-9]{1,2})?")));
     return form;
 }
+
+QRegularExpressionMatch clockMatch(const QString& line)
+{
+    QString text = body(line).trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2);
+    return momentForm().match(text);
+}
+
+// 27.007 allows -48 to +48; a few networks are 14 hours ahead.
+constexpr int lowestZone = -48;
+constexpr int highestZone = 56;
 
 } // namespace
 
@@ -78,10 +90,7 @@ QString ClockReplies::answerLine(const QStringList& reply, const QString& prefix
 
 QDateTime ClockReplies::clock(const QString& line)
 {
-    QString text = body(line).trimmed();
-    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
-        text = text.mid(1, text.size() - 2);
-    const QRegularExpressionMatch m = momentForm().match(text);
+    const QRegularExpressionMatch m = clockMatch(line);
     if (!m.hasMatch() || m.captured(1).isEmpty() || m.captured(6).isEmpty())
         return QDateTime();
     const QDate date(fullYear(m.captured(1).toInt()), m.captured(2).toInt(), m.captured(3).toInt());
@@ -89,6 +98,27 @@ QDateTime ClockReplies::clock(const QString& line)
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time, Qt::LocalTime);
+}
+
+std::optional<int> ClockReplies::clockZone(const QString& line)
+{
+    if (!clock(line).isValid())
+        return std::nullopt;
+    const QString zone = clockMatch(line).captured(7);
+    if (zone.isEmpty())
+        return std::nullopt;
+    const int quarters = zone.toInt();
+    if (quarters < lowestZone || quarters > highestZone)
+        return std::nullopt;
+    return quarters;
+}
+
+QString ClockReplies::setClockCommand(const QDateTime& wall, std::optional<int> zoneQuarters)
+{
+    QString moment = wall.toString(QStringLiteral("yy/MM/dd,HH:mm:ss"));
+    if (zoneQuarters)
+        moment += QString::asprintf("%c%02d", *zoneQuarters < 0 ? '-' : '+', qAbs(*zoneQuarters));
+    return QStringLiteral("+CCLK=\"%1\"").arg(moment);
 }
 
 QList<int> ClockReplies::alarmIndexes(const QString& line)
@@ -173,4 +203,16 @@ std::array<bool, 7> ClockReplies::weekdays(const QString& field)
             flags[static_cast<std::size_t>(day - 1)] = true;
     }
     return flags;
+}
+
+QString ClockReplies::setAlarmCommand(const QString& date, const QString& time, int index,
+                                      const std::array<bool, 7>& weekdays)
+{
+    QStringList days;
+    for (int d = 0; d < 7; ++d) {
+        if (weekdays[static_cast<std::size_t>(d)])
+            days.append(QString::number(d + 1));
+    }
+    return QStringLiteral("+CALA= \"") + date + QLatin1Char(',') + time + QStringLiteral("\", ")
+        + QString::number(index) + QStringLiteral(", , , \"") + days.join(QLatin1Char(',')) + QLatin1Char('"');
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class AlarmShow;
 class EPhone;
@@ -20,6 +21,9 @@ public:
     // Where the rows put their check boxes so they stand under the column
     // headings: the horizontal centre of "All" and of each weekday letter.
     QList<int> columnCentres() const;
+    // Why the list could not be read, as shown under the headings; empty
+    // when it was.
+    QString problem() const;
 
 public slots:
     void init();
@@ -31,10 +35,23 @@ public slots:
     void nothingFound(QString title);
 
 private:
+    // The answers a list is made of; a command that did not reach the phone
+    // leaves the later ones unasked.
+    struct Answers {
+        QStringList offered; // "+CALA=?", asked once, at the start
+        QStringList alarms;
+        QStringList clock;
+    };
+    Answers ask(bool withSlots);
+    void showAlarms(const Answers& answers);
+    void showProblem(const QString& problem);
+    void changeAlarm(AlarmShow* row, const QString& time);
+
     EPhone* m_phone;
     QList<AlarmShow*> m_rows;
     QLabel* m_heading = nullptr;
     // The slots offered by "+CALA=?"; rows are numbered from 1 in this order.
     QList<int> m_alarmIndexes;
     QVBoxLayout* m_rowLayout = nullptr;
+    QLabel* m_problem = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "alarmshow.h"
 
-#include "alarmdialog.h"
-#include "ephone.h"
 #include "prompt.h"
 #include "uilog.h"
 
@@ -28,7 +26,7 @@ bool wellFormedTime(const QString& text)
 
 } // namespace
 
-AlarmShow::AlarmShow(AlarmDialog* parent, int displayNumber, int alarmIndex, const QString& time,
+AlarmShow::AlarmShow(QWidget* parent, int displayNumber, int alarmIndex, const QString& time,
                      const QString& date, const QList<bool>& weekdays)
     : QWidget(parent)
     , m_displayNumber(displayNumber)
@@ -38,7 +36,6 @@ AlarmShow::AlarmShow(AlarmDialog* parent, int displayNumber, int alarmIndex, con
     , m_allBox(new QCheckBox(this))
     , m_time(time)
     , m_date(date)
-    , m_dialog(parent)
 {
     m_label->setObjectName(QStringLiteral("alarmLabel"));
     m_label->setText(labelText());
@@ -72,6 +69,18 @@ QList<bool> AlarmShow::weekdays() const
     return flags;
 }
 
+void AlarmShow::setColumnCentres(const QList<int>& centres)
+{
+    m_columnCentres = centres;
+    placeWidgets();
+}
+
+void AlarmShow::setTime(const QString& time)
+{
+    m_time = time;
+    m_label->setText(labelText());
+}
+
 void AlarmShow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -82,7 +91,7 @@ void AlarmShow::resizeEvent(QResizeEvent* event)
 // rather than laid out on their own.
 void AlarmShow::placeWidgets()
 {
-    const QList<int> centres = m_dialog->columnCentres();
+    const QList<int>& centres = m_columnCentres;
     if (centres.size() < 8)
         return;
     const int rowHeight = height();
@@ -117,21 +126,5 @@ void AlarmShow::changeClicked()
         return;
     }
     // Phones want the seconds too.
-    const QString time = entered.size() == 5 ? entered + QStringLiteral(":00") : entered;
-
-    QStringList days;
-    for (int d = 0; d < 7; ++d) {
-        if (m_dayBoxes[static_cast<std::size_t>(d)]->isChecked())
-            days.append(QString::number(d + 1));
-    }
-    const QString command = QStringLiteral("+CALA= \"") + m_date + QLatin1Char(',') + time + QStringLiteral("\", ")
-        + QString::number(m_alarmIndex) + QStringLiteral(", , , \"") + days.join(QLatin1Char(','))
-        + QLatin1Char('"');
-    const QStringList reply = m_dialog->phone()->command(command);
-    if (reply.isEmpty() || reply.last() != QLatin1String("OK")) {
-        Prompt::information(this, QStringLiteral("ERROR"), QStringLiteral("Could Not Set Alarm. Enter Valid Time"));
-        return;
-    }
-    m_time = time;
-    m_label->setText(labelText());
+    emit changeRequested(entered.size() == 5 ? entered + QStringLiteral(":00") : entered);
 }

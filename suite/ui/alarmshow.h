@@ -6,17 +6,17 @@
 
 #include <array>
 
-class AlarmDialog;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
 // One row of the alarm list: the alarm's time, its weekdays and a button
-// that sets it on the phone.
+// that asks for a new time. The list sets the alarm on the phone and tells
+// the row when the phone has taken it.
 class AlarmShow : public QWidget {
     Q_OBJECT
 public:
-    AlarmShow(AlarmDialog* parent, int displayNumber, int alarmIndex, const QString& time, const QString& date,
+    AlarmShow(QWidget* parent, int displayNumber, int alarmIndex, const QString& time, const QString& date,
               const QList<bool>& weekdays);
 
     int alarmIndex() const { return m_alarmIndex; }
@@ -24,6 +24,16 @@ public:
     QString date() const { return m_date; }
     QString labelText() const;
     QList<bool> weekdays() const;
+
+    // Where the check boxes go, so they stand under the list's column
+    // headings: the horizontal centre of "All", then of each weekday.
+    void setColumnCentres(const QList<int>& centres);
+    // The phone has taken the alarm at this time.
+    void setTime(const QString& time);
+
+signals:
+    // A well-formed time ("hh:mm:ss") was entered for this alarm.
+    void changeRequested(const QString& time);
 
 public slots:
     void allToggleClicked();
@@ -43,5 +53,5 @@ private:
     std::array<QCheckBox*, 7> m_dayBoxes {};
     QString m_time;
     QString m_date;
-    AlarmDialog* m_dialog;
+    QList<int> m_columnCentres;
 };

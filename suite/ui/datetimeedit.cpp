@@ -1,7 +1,5 @@
 #include "datetimeedit.h"
 
-#include "timedialog.h"
-
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,6 +18,9 @@ DateTimeEdit::DateTimeEdit(const QDateTime& dateTime, QWidget* parent)
     m_editor->setDisplayFormat(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
     m_editor->setCalendarPopup(true);
     m_editor->setMinimumWidth(220);
+    // The phone takes a two-digit year, which it reads as 20yy.
+    m_editor->setDateTimeRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+                               QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
 
@@ -31,8 +32,8 @@ DateTimeEdit::DateTimeEdit(const QDateTime& dateTime, QWidget* parent)
     layout->addWidget(m_editor);
     layout->addLayout(buttons);
 
-    if (auto* clock = qobject_cast<timeDialog*>(parent))
-        connect(m_okButton, &QPushButton::clicked, clock, &timeDialog::editDateTime);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_closeButton, &QPushButton::clicked, this, &DateTimeEdit::closeClicked);
     exec();
 }
@@ -44,5 +45,5 @@ QDateTime DateTimeEdit::dateTime() const
 
 void DateTimeEdit::closeClicked()
 {
-    close();
+    reject();
 }

@@ -7,8 +7,8 @@ class QDateTimeEdit;
 class QPushButton;
 
 // The small editor of the clock dialog. It runs modally while it is being
-// built; its "OK" goes to the clock dialog that opened it, which takes the
-// edited date-time and closes it.
+// built; "OK" accepts it, "Close" rejects it, and the caller reads result()
+// and dateTime() afterwards.
 class DateTimeEdit : public QDialog {
     Q_OBJECT
 public:

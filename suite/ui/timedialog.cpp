@@ -4,6 +4,7 @@
 #include "clockreplies.h"
 #include "datetimeedit.h"
 #include "ephone.h"
+#include "phonetask.h"
 #include "prompt.h"
 #include "uilog.h"
 
@@ -49,23 +50,16 @@ void timeDialog::init()
 {
     setStyleSheet(QStringLiteral("background-color: rgb(145,145,155); "));
     setFixedSize(400, 270);
-    auto* layout = new QVBoxLayout(this);
 
     if (!m_phone) {
-        auto* label = new QLabel(QStringLiteral("No Phone Connected"), this);
-        label->setStyleSheet(QStringLiteral("font-size: 14pt"));
-        label->setAlignment(Qt::AlignCenter);
-        auto* close = new QPushButton(QStringLiteral("Close"), this);
-        close->setObjectName(QStringLiteral("closeButton"));
-        connect(close, &QPushButton::clicked, this, &timeDialog::closeClicked);
-        layout->addWidget(label, 1);
-        layout->addWidget(close, 0, Qt::AlignRight);
+        showMessage(QStringLiteral("No Phone Connected"));
         return;
     }
 
-    const QStringList reply = m_phone->command(QStringLiteral("+CCLK?"));
-    if (reply.isEmpty() || reply.last() != QLatin1String("OK")) {
+    const QStringList reply = PhoneTask::command(this, m_phone, QStringLiteral("+CCLK?"));
+    if (!PhoneTask::succeeded(reply)) {
         qCDebug(lcUi) << "return " << (reply.isEmpty() ? QString() : reply.last());
+        showMessage(QStringLiteral("The phone's clock could not be read: %1.").arg(PhoneTask::why(*m_phone, reply)));
         return;
     }
     // Unsolicited lines may come before the answer, and phones differ in
@@ -74,8 +68,12 @@ void timeDialog::init()
     const QDateTime read = ClockReplies::clock(line);
     if (!read.isValid()) {
         qCDebug(lcUi) << "return " << line;
+        const QString why = line.isEmpty() ? QStringLiteral("the phone gave no time")
+                                           : QStringLiteral("the phone answered %1").arg(line);
+        showMessage(QStringLiteral("The phone's clock could not be read: %1.").arg(why));
         return;
     }
+    m_zone = ClockReplies::clockZone(line);
     m_year = read.date().year();
     m_month = read.date().month();
     m_day = read.date().day();
@@ -87,6 +85,7 @@ void timeDialog::init()
 
     m_timeDisplay = display(11, QStringLiteral("timeLcdNumber"), this);
     m_dateDisplay = display(8, QStringLiteral("dateLcdNumber"), this);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_timeDisplay, 3);
     layout->addWidget(m_dateDisplay, 2);
 
@@ -118,6 +117,21 @@ void timeDialog::init()
     m_timer->start(1000);
 }
 
+void timeDialog::showMessage(const QString& text)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("messageLabel"));
+    label->setStyleSheet(QStringLiteral("font-size: 14pt"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QPushButton::clicked, this, &timeDialog::closeClicked);
+    layout->addWidget(label, 1);
+    layout->addWidget(close, 0, Qt::AlignRight);
+}
+
 void timeDialog::showDateTime()
 {
     if (!m_timeDisplay)
@@ -139,37 +153,37 @@ QString timeDialog::intToString(int a)
 
 void timeDialog::changeDateTimeClicked()
 {
+    QDateTime edited;
     {
-        // Runs modally while it is built; its "OK" comes back to editDateTime().
+        // Runs modally while it is built.
         DateTimeEdit edit(m_shown, this);
+        if (edit.result() != QDialog::Accepted)
+            return;
+        edited = edit.dateTime();
     }
-    sendShownDateTime();
-}
-
-void timeDialog::editDateTime()
-{
-    auto* edit = findChild<DateTimeEdit*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!edit)
-        return;
-    m_shown = edit->dateTime();
-    showDateTime();
-    edit->close();
+    sendDateTime(edited);
 }
 
 void timeDialog::pcToMobileClicked()
 {
-    m_shown = Clock::currentDateTime();
-    showDateTime();
-    sendShownDateTime();
+    // The computer's wall time, sent in the zone the phone uses: a time with
+    // no zone, or the computer's, may replace the phone's own, which its
+    // message time stamps carry.
+    sendDateTime(Clock::currentDateTime());
 }
 
-void timeDialog::sendShownDateTime()
+void timeDialog::sendDateTime(const QDateTime& wall)
 {
-    const QString command =
-        QStringLiteral("+CCLK=\"%1\"").arg(m_shown.toString(QStringLiteral("yy/MM/dd,HH:mm:ss")));
-    const QStringList reply = m_phone->command(command);
-    if (reply.isEmpty() || reply.last() != QLatin1String("OK"))
-        Prompt::information(this, QStringLiteral("Not Changed"), QStringLiteral("You Should Enter Valid Time"));
+    const QStringList reply = PhoneTask::command(this, m_phone, ClockReplies::setClockCommand(wall, m_zone));
+    if (!PhoneTask::succeeded(reply)) {
+        const QString link = PhoneTask::linkFailure(*m_phone, reply);
+        Prompt::information(this, QStringLiteral("Not Changed"),
+                            link.isEmpty() ? QStringLiteral("You Should Enter Valid Time")
+                                           : QStringLiteral("The phone's time was not changed: %1.").arg(link));
+        return;
+    }
+    m_shown = wall;
+    showDateTime();
 }
 
 void timeDialog::mobileToPcClicked()

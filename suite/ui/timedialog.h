@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class EPhone;
@@ -21,8 +22,11 @@ public:
 
     timeDialog(EPhone* phone, QWidget* parent = nullptr);
 
-    // The date-time the displays show; invalid when the phone was not read.
+    // The date-time the displays show, the phone's wall time; invalid when
+    // the phone was not read.
     QDateTime shownDateTime() const { return m_shown; }
+    // The phone's zone in quarter hours ahead of UTC, as its clock gave it.
+    std::optional<int> phoneZone() const { return m_zone; }
 
     // Seam: what "Mobile To PC Time" calls to set the computer's clock, so
     // tests never touch the real one. Returns the setter it replaces.
@@ -36,11 +40,13 @@ public slots:
     void pcToMobileClicked();
     void mobileToPcClicked();
     void closeClicked();
-    void editDateTime();
 
 private:
+    void showMessage(const QString& text);
     void showDateTime();
-    void sendShownDateTime();
+    // Sets the phone's clock to `wall`; the displays follow only when the
+    // phone took it.
+    void sendDateTime(const QDateTime& wall);
 
     int m_hour = 0;
     int m_minute = 0;
@@ -53,4 +59,5 @@ private:
     QLCDNumber* m_dateDisplay = nullptr;
     EPhone* m_phone;
     QDateTime m_shown;
+    std::optional<int> m_zone;
 };

@@ -178,7 +178,7 @@ void ViewControlPanel::on_driver_install_finished()
 {
     releaseInstallWait();
     if (m_installer->exitStatus() == QProcess::NormalExit && m_installer->exitCode() == 0) {
-        Prompt::information(nullptr, QStringLiteral("Sucess"), QStringLiteral("Successfully installed the drivers"));
+        Prompt::information(nullptr, QStringLiteral("Success"), QStringLiteral("Successfully installed the drivers"));
         QSettings settings;
         settings.setValue(firstTimeKey, false);
         return;

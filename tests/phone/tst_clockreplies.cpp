@@ -20,6 +20,8 @@ Weekdays days(std::initializer_list<int> set)
     return flags;
 }
 
+constexpr int noZone = 999;
+
 } // namespace
 
 class TestClockReplies : public QObject {
@@ -28,6 +30,8 @@ private slots:
     void clock_data();
     void clock();
     void answerLineSkipsUnsolicited();
+    void setClockCommand_data();
+    void setClockCommand();
     void alarmIndexes_data();
     void alarmIndexes();
     void alarm_data();
@@ -39,32 +43,55 @@ void TestClockReplies::clock_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QDateTime>("expected");
+    QTest::addColumn<int>("zone"); // noZone: none
 
     const QDateTime may1(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::LocalTime);
-    QTest::newRow("blank after colon") << "+CCLK: \"24/05/01,10:20:30+04\"" << may1;
-    QTest::newRow("no blank after colon") << "+CCLK:\"24/05/01,10:20:30+24\"" << may1;
-    QTest::newRow("zone is not applied") << "+CCLK: \"24/05/01,10:20:30-32\"" << may1;
-    QTest::newRow("no zone") << "+CCLK: \"24/05/01,10:20:30\"" << may1;
-    QTest::newRow("four-digit year") << "+CCLK: \"2024/05/01,10:20:30\"" << may1;
+    QTest::newRow("blank after colon") << "+CCLK: \"24/05/01,10:20:30+04\"" << may1 << 4;
+    QTest::newRow("no blank after colon") << "+CCLK:\"24/05/01,10:20:30+24\"" << may1 << 24;
+    QTest::newRow("zone is not applied") << "+CCLK: \"24/05/01,10:20:30-32\"" << may1 << -32;
+    QTest::newRow("one-digit zone") << "+CCLK: \"24/05/01,10:20:30-4\"" << may1 << -4;
+    QTest::newRow("zone beyond any on earth") << "+CCLK: \"24/05/01,10:20:30+60\"" << may1 << noZone;
+    QTest::newRow("no zone") << "+CCLK: \"24/05/01,10:20:30\"" << may1 << noZone;
+    QTest::newRow("four-digit year") << "+CCLK: \"2024/05/01,10:20:30\"" << may1 << noZone;
     QTest::newRow("year 10 is 2010") << "+CCLK: \"10/12/31,23:59:59+00\""
-                                     << QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59), Qt::LocalTime);
-    QTest::newRow("month 13") << "+CCLK: \"24/13/01,10:20:30\"" << QDateTime();
-    QTest::newRow("hour 25") << "+CCLK: \"24/05/01,25:20:30\"" << QDateTime();
-    QTest::newRow("no seconds") << "+CCLK: \"24/05/01,10:20\"" << QDateTime();
-    QTest::newRow("error line") << "+CME ERROR: 3" << QDateTime();
-    QTest::newRow("no line") << QString() << QDateTime();
+                                     << QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59), Qt::LocalTime) << 0;
+    QTest::newRow("month 13") << "+CCLK: \"24/13/01,10:20:30+00\"" << QDateTime() << noZone;
+    QTest::newRow("hour 25") << "+CCLK: \"24/05/01,25:20:30\"" << QDateTime() << noZone;
+    QTest::newRow("no seconds") << "+CCLK: \"24/05/01,10:20+04\"" << QDateTime() << noZone;
+    QTest::newRow("error line") << "+CME ERROR: 3" << QDateTime() << noZone;
+    QTest::newRow("no line") << QString() << QDateTime() << noZone;
 }
 
 void TestClockReplies::clock()
 {
     QFETCH(QString, line);
     QFETCH(QDateTime, expected);
+    QFETCH(int, zone);
+    QCOMPARE(ClockReplies::clockZone(line), zone == noZone ? std::nullopt : std::optional<int>(zone));
     const QDateTime parsed = ClockReplies::clock(line);
     QCOMPARE(parsed.isValid(), expected.isValid());
     if (expected.isValid()) {
         QCOMPARE(parsed, expected);
         QCOMPARE(parsed.timeSpec(), Qt::LocalTime);
     }
+}
+
+void TestClockReplies::setClockCommand_data()
+{
+    QTest::addColumn<int>("zone"); // noZone: none
+    QTest::addColumn<QString>("command");
+    QTest::newRow("zone ahead") << 24 << "+CCLK=\"07/08/09,17:05:06+24\"";
+    QTest::newRow("zone behind, two digits") << -4 << "+CCLK=\"07/08/09,17:05:06-04\"";
+    QTest::newRow("UTC") << 0 << "+CCLK=\"07/08/09,17:05:06+00\"";
+    QTest::newRow("phone without a zone") << noZone << "+CCLK=\"07/08/09,17:05:06\"";
+}
+
+void TestClockReplies::setClockCommand()
+{
+    QFETCH(int, zone);
+    QFETCH(QString, command);
+    const QDateTime wall(QDate(2007, 8, 9), QTime(17, 5, 6), Qt::LocalTime);
+    QCOMPARE(ClockReplies::setClockCommand(wall, zone == noZone ? std::nullopt : std::optional<int>(zone)), command);
 }
 
 void TestClockReplies::answerLineSkipsUnsolicited()

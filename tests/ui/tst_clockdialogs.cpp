@@ -2,7 +2,11 @@
 #include "alarmshow.h"
 #include "clock.h"
 #include "clockreplies.h"
+#include "datetimeedit.h"
+#include "ecomport.h"
 #include "ephone.h"
+#include "ewaitdialog.h"
+#include "onmodal.h"
 #include "phonesimprocess.h"
 #include "prompt.h"
 #include "timedialog.h"
@@ -10,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,20 +79,6 @@ private:
     std::unique_ptr<PhoneSimProcess> m_process;
 };
 
-// Runs `act` on the modal dialog once it is up (DateTimeEdit runs modally
-// inside its constructor, so the test cannot reach it any other way).
-void onModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            onModal(act);
-            return;
-        }
-        act(modal);
-    });
-}
-
 QPushButton* button(QWidget* parent, const QString& name)
 {
     return parent->findChild<QPushButton*>(name);
@@ -105,6 +96,22 @@ bool fakeSetter(const tessaris::platform::LocalDateTime& time, std::string* erro
         *error = "refused";
     return setterSucceeds;
 }
+
+// A phone whose clock is in `zoneQuarters`, its books empty.
+QJsonObject zoned(int zoneQuarters)
+{
+    return {{"version", 1}, {"clock", QJsonObject {{"offsetSeconds", 0}, {"zoneQuarters", zoneQuarters}}}};
+}
+
+// A phone that answers `answered` command lines, then nothing.
+QStringList stopsAfter(int answered)
+{
+    return {QStringLiteral("--stop-after"), QString::number(answered)};
+}
+
+// A phone that does not answer costs the link's reply time-out once, then a
+// shorter wait per command; the tests need not wait the full time-out.
+constexpr int shortReplyTimeoutMs = 1500;
 
 QList<bool> days(std::initializer_list<int> set)
 {
@@ -132,10 +139,13 @@ private slots:
 
     void clockShowsPhoneDate_data();
     void clockShowsPhoneDate();
+    void clockWithoutPhoneOrAnswer_data();
     void clockWithoutPhoneOrAnswer();
+    void pcToMobileSendsComputerTime_data();
     void pcToMobileSendsComputerTime();
     void changeMobileTime_data();
     void changeMobileTime();
+    void failedSetSaysNotChanged_data();
     void failedSetSaysNotChanged();
     void mobileToPc_data();
     void mobileToPc();
@@ -149,6 +159,10 @@ private slots:
     void changeSetsAlarm();
     void badTimeIsRefused_data();
     void badTimeIsRefused();
+    void alarmChangeOnSilentPhoneSaysWhy();
+
+    void silentPhoneLeavesLoopTurning_data();
+    void silentPhoneLeavesLoopTurning();
 };
 
 void TestClockDialogs::initTestCase()
@@ -157,6 +171,7 @@ void TestClockDialogs::initTestCase()
     EPhone::setStartupCaching(false);
     // Never the computer's real clock.
     timeDialog::setSystemTimeSetter(&fakeSetter);
+    EComPort::setReplyTimeout(shortReplyTimeoutMs);
 }
 
 void TestClockDialogs::init()
@@ -200,83 +215,142 @@ void TestClockDialogs::clockShowsPhoneDate()
     QCOMPARE(dialog.shownDateTime(), shown.addSecs(1));
 }
 
+void TestClockDialogs::clockWithoutPhoneOrAnswer_data()
+{
+    QTest::addColumn<QStringList>("options"); // empty: no phone at all
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no phone") << QStringList() << "No Phone Connected";
+    QTest::newRow("phone refuses") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CCLK?")}
+                                   << "The phone's clock could not be read: the phone answered ERROR.";
+    QTest::newRow("silent phone") << stopsAfter(0) << "The phone's clock could not be read: the phone does not answer.";
+}
+
 void TestClockDialogs::clockWithoutPhoneOrAnswer()
 {
-    timeDialog noPhone(nullptr, nullptr);
-    QCOMPARE(noPhone.findChild<QLabel*>()->text(), QStringLiteral("No Phone Connected"));
-    QVERIFY(button(&noPhone, QStringLiteral("closeButton")));
-
-    Sim sim({QStringLiteral("--error-on"), QStringLiteral("+CCLK?")});
-    START(sim);
-    timeDialog failed(sim.phone(), nullptr);
-    QVERIFY(!failed.shownDateTime().isValid());
-    QVERIFY(failed.findChildren<QPushButton*>().isEmpty());
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    std::unique_ptr<Sim> sim;
+    if (!options.isEmpty()) {
+        sim = std::make_unique<Sim>(options);
+        START(*sim);
+    }
+    timeDialog dialog(sim ? sim->phone() : nullptr, nullptr);
+    QVERIFY(!dialog.shownDateTime().isValid());
+    QCOMPARE(dialog.findChild<QLabel*>()->text(), message);
+    QCOMPARE(dialog.findChildren<QPushButton*>().size(), 1);
+    QVERIFY(button(&dialog, QStringLiteral("closeButton")));
     QVERIFY(Prompt::history().isEmpty());
+}
+
+void TestClockDialogs::pcToMobileSendsComputerTime_data()
+{
+    QTest::addColumn<int>("zone"); // the phone's, in quarter hours
+    QTest::addColumn<QString>("sentZone");
+    QTest::newRow("six hours ahead") << 24 << "+24";
+    QTest::newRow("three and a half hours behind") << -14 << "-14";
+    QTest::newRow("UTC") << 0 << "+00";
 }
 
 void TestClockDialogs::pcToMobileSendsComputerTime()
 {
-    Sim sim;
+    QFETCH(int, zone);
+    QFETCH(QString, sentZone);
+    Sim sim({}, zoned(zone));
     START(sim);
     const QDateTime computer(QDate(2031, 7, 9), QTime(21, 5, 7), Qt::LocalTime);
     Clock::setFixed(computer);
 
     timeDialog dialog(sim.phone(), nullptr);
+    QCOMPARE(dialog.phoneZone(), std::optional<int>(zone));
     button(&dialog, QStringLiteral("pcToMobileButton"))->click();
 
     QCOMPARE(dialog.shownDateTime(), computer);
-    QCOMPARE(sim.received(QStringLiteral("+CCLK=")), QStringList {QStringLiteral("AT+CCLK=\"31/07/09,21:05:07\"")});
+    QCOMPARE(sim.received(QStringLiteral("+CCLK=")), QStringList {"AT+CCLK=\"31/07/09,21:05:07" + sentZone + '"'});
+    // The phone shows the time and keeps its zone.
     const QDateTime phoneNow = ClockReplies::clock(sim.clockLine());
     QVERIFY2(phoneNow >= computer && phoneNow <= computer.addSecs(3), qPrintable(sim.clockLine()));
+    QCOMPARE(ClockReplies::clockZone(sim.clockLine()), std::optional<int>(zone));
     QVERIFY(Prompt::history().isEmpty());
 }
 
 void TestClockDialogs::changeMobileTime_data()
 {
-    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("how"); // a button's name, or "escape"
     QTest::addColumn<bool>("edited"); // whether the phone gets the edited time
     QTest::newRow("OK sends the edited time") << QStringLiteral("okButton") << true;
-    QTest::newRow("Close still sends the shown time") << QStringLiteral("closeButton") << false;
+    QTest::newRow("Close writes nothing") << QStringLiteral("closeButton") << false;
+    QTest::newRow("Escape writes nothing") << QStringLiteral("escape") << false;
 }
 
 void TestClockDialogs::changeMobileTime()
 {
-    QFETCH(QString, buttonName);
+    QFETCH(QString, how);
     QFETCH(bool, edited);
-    Sim sim;
+    Sim sim({}, zoned(-14));
     START(sim);
+    // A phone clock far from the computer's, so a time written by mistake shows.
+    QCOMPARE(sim.phone()->command(QStringLiteral("+CCLK=\"12/03/04,05:06:07-14\"")).last(), QStringLiteral("OK"));
     timeDialog dialog(sim.phone(), nullptr);
+    const QDateTime before = dialog.shownDateTime();
     const QDateTime edit(QDate(2027, 2, 3), QTime(4, 5, 6), Qt::LocalTime);
 
     bool driven = false;
-    onModal([&](QWidget* modal) {
+    uitest::onModal<DateTimeEdit>([&](DateTimeEdit* modal) {
         auto* editor = modal->findChild<QDateTimeEdit*>();
         QVERIFY(editor);
         QVERIFY(qAbs(editor->dateTime().secsTo(dialog.shownDateTime())) <= 1);
         editor->setDateTime(edit);
-        button(modal, buttonName)->click();
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            button(modal, how)->click();
         driven = true;
     });
     button(&dialog, QStringLiteral("changeMobileTimeButton"))->click();
     QVERIFY(driven);
-
-    const QDateTime expected = edited ? edit : dialog.shownDateTime();
-    QCOMPARE(dialog.shownDateTime() == edit, edited);
-    QCOMPARE(sim.received(QStringLiteral("+CCLK=")),
-             QStringList {"AT+CCLK=\"" + expected.toString(QStringLiteral("yy/MM/dd,HH:mm:ss")) + '"'});
     QVERIFY(Prompt::history().isEmpty());
+
+    const QDateTime phoneNow = ClockReplies::clock(sim.clockLine());
+    QCOMPARE(ClockReplies::clockZone(sim.clockLine()), std::optional<int>(-14));
+    if (edited) {
+        QCOMPARE(dialog.shownDateTime(), edit);
+        QCOMPARE(sim.received(QStringLiteral("+CCLK=")).last(), QStringLiteral("AT+CCLK=\"27/02/03,04:05:06-14\""));
+        QVERIFY2(phoneNow >= edit && phoneNow <= edit.addSecs(3), qPrintable(sim.clockLine()));
+    } else {
+        QCOMPARE(sim.received(QStringLiteral("+CCLK=")).size(), 1); // the test's own
+        QVERIFY(qAbs(dialog.shownDateTime().secsTo(before)) <= 1);
+        QVERIFY2(phoneNow >= before && phoneNow <= before.addSecs(3), qPrintable(sim.clockLine()));
+    }
+}
+
+void TestClockDialogs::failedSetSaysNotChanged_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("phone refuses the time") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CCLK=")}
+                                            << "You Should Enter Valid Time";
+    // It answers the dialog's reading of its clock, then falls silent.
+    QTest::newRow("phone stops answering") << stopsAfter(1)
+                                           << "The phone's time was not changed: the phone does not answer.";
 }
 
 void TestClockDialogs::failedSetSaysNotChanged()
 {
-    Sim sim({QStringLiteral("--error-on"), QStringLiteral("+CCLK=")});
+    QFETCH(QStringList, options);
+    QFETCH(QString, text);
+    Sim sim(options);
     START(sim);
+    Clock::setFixed(QDateTime(QDate(2031, 7, 9), QTime(21, 5, 7), Qt::LocalTime));
     timeDialog dialog(sim.phone(), nullptr);
+    QVERIFY(dialog.shownDateTime().isValid());
+    const QDateTime before = dialog.shownDateTime();
     button(&dialog, QStringLiteral("pcToMobileButton"))->click();
     QCOMPARE(Prompt::history().size(), 1);
     QCOMPARE(Prompt::history().first().kind, Prompt::Kind::Information);
     QCOMPARE(Prompt::lastTitle(), QStringLiteral("Not Changed"));
-    QCOMPARE(Prompt::lastText(), QStringLiteral("You Should Enter Valid Time"));
+    QCOMPARE(Prompt::lastText(), text);
+    // The displays keep the phone's time, not the one it did not take.
+    QVERIFY(qAbs(dialog.shownDateTime().secsTo(before)) <= 1);
 }
 
 void TestClockDialogs::mobileToPc_data()
@@ -373,19 +447,30 @@ void TestClockDialogs::alarmRows()
 
 void TestClockDialogs::alarmListFailures_data()
 {
-    QTest::addColumn<QString>("failing");
-    QTest::newRow("alarm read fails") << QStringLiteral("+CALA?");
-    QTest::newRow("clock read fails") << QStringLiteral("+CCLK?");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("problem");
+    const QString refused = QStringLiteral("The phone's alarms could not be read: the phone answered ERROR.");
+    const QString silent = QStringLiteral("The phone's alarms could not be read: the phone does not answer.");
+    QTest::newRow("slots not offered") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CALA=?")}
+                                       << refused;
+    QTest::newRow("alarm read fails") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CALA?")}
+                                      << refused;
+    QTest::newRow("clock read fails") << QStringList {QStringLiteral("--error-on"), QStringLiteral("+CCLK?")}
+                                      << refused;
+    QTest::newRow("silent phone") << stopsAfter(0) << silent;
+    QTest::newRow("silent after offering its slots") << stopsAfter(1) << silent;
 }
 
 void TestClockDialogs::alarmListFailures()
 {
-    QFETCH(QString, failing);
-    Sim sim({QStringLiteral("--error-on"), failing});
+    QFETCH(QStringList, options);
+    QFETCH(QString, problem);
+    Sim sim(options);
     START(sim);
     AlarmDialog dialog(sim.phone(), nullptr);
     QVERIFY(dialog.rows().isEmpty());
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("headingLabel")));
+    QCOMPARE(dialog.problem(), problem);
     QVERIFY(Prompt::history().isEmpty());
 }
 
@@ -499,6 +584,65 @@ void TestClockDialogs::badTimeIsRefused()
         QCOMPARE(Prompt::lastText(), QStringLiteral("Could Not Set Alarm. Enter Valid Time"));
     }
     QCOMPARE(row->labelText(), before);
+}
+
+void TestClockDialogs::alarmChangeOnSilentPhoneSaysWhy()
+{
+    // It answers the three commands that fill the list, then falls silent.
+    Sim sim(stopsAfter(3));
+    START(sim);
+    AlarmDialog dialog(sim.phone(), nullptr);
+    QCOMPARE(dialog.rows().size(), 5);
+    AlarmShow* row = dialog.rows().at(1);
+    const QString before = row->labelText();
+
+    Prompt::setNextAnswer(true, QStringLiteral("09:10:11"));
+    button(row, QStringLiteral("changeButton"))->click();
+
+    QCOMPARE(sim.received(QStringLiteral("+CALA= ")).size(), 1);
+    QCOMPARE(Prompt::history().size(), 2);
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("ERROR"));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Could Not Set Alarm: the phone does not answer."));
+    QCOMPARE(row->labelText(), before);
+}
+
+void TestClockDialogs::silentPhoneLeavesLoopTurning_data()
+{
+    QTest::addColumn<bool>("alarms");
+    QTest::newRow("clock dialog") << false;
+    QTest::newRow("alarm list") << true;
+}
+
+// The longest the event loop went without a turn while the dialog asked a
+// phone that does not answer: what the user sees as frozen windows.
+void TestClockDialogs::silentPhoneLeavesLoopTurning()
+{
+    QFETCH(bool, alarms);
+    Sim sim(stopsAfter(0));
+    START(sim);
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    bool waitShown = false;
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, [&] {
+        longest = qMax(longest, sinceTurn.restart());
+        waitShown = waitShown || qobject_cast<EWaitDialog*>(QApplication::activeModalWidget());
+    });
+    tick.start();
+    sinceTurn.start();
+    QString told;
+    if (alarms) {
+        AlarmDialog dialog(sim.phone(), nullptr);
+        told = dialog.problem();
+    } else {
+        timeDialog dialog(sim.phone(), nullptr);
+        told = dialog.findChild<QLabel*>()->text();
+    }
+    longest = qMax(longest, sinceTurn.restart());
+    QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+    QVERIFY(waitShown);
+    QVERIFY2(told.endsWith(QLatin1String("the phone does not answer.")), qPrintable(told));
 }
 
 QTEST_MAIN(TestClockDialogs)

@@ -187,7 +187,7 @@ void TestControlPanel::firstStartInstallsDrivers_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("firstTimeAfter");
-    QTest::newRow("installed") << 0 << "Sucess" << "Successfully installed the drivers" << false;
+    QTest::newRow("installed") << 0 << "Success" << "Successfully installed the drivers" << false;
     QTest::newRow("installer failed") << 1 << "Error" << "Error setting up the drivers" << true;
     QTest::newRow("no installer") << -1 << "Error" << "Error setting up the drivers" << true;
 }

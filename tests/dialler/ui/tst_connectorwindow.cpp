@@ -186,6 +186,7 @@ void TestConnectorWindow::countsDownDialsAndHoldsTheLink()
     QCOMPARE(countdown.mid(0, 10), QStringList(10, seconds.arg(10)));
     QCOMPARE(countdown.at(10), seconds.arg(9));
     QCOMPARE(countdown.last(), seconds.arg(0));
+    QCOMPARE(countdown.at(90), QStringLiteral("Auto connecting in <b>1</b> second"));
     QVERIFY2(ticksWhileDialling >= 20, qPrintable(QString::number(ticksWhileDialling)));
     QVERIFY2(longestGapMs < 200, qPrintable(QString::number(longestGapMs)));
     beat.stop();

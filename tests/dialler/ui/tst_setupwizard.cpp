@@ -31,7 +31,7 @@ const QStringList runningTexts{
 };
 
 const QString successText =
-    "<html>Setup Successfull. Press <b><i>Finish</i></b> and get connected to the Internet.</html>";
+    "<html>Setup Successful. Press <b><i>Finish</i></b> and get connected to the Internet.</html>";
 
 // No countdown ends within a test here: the wizard is what is watched.
 MainWindow::Intervals slowCountdown()
