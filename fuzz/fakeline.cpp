@@ -2,15 +2,33 @@
 
 #include "serialport.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace {
 
+constexpr unsigned char pauseMark = 0xFF;
+constexpr int pauseUnitMs = 20;
+
+// Where the line stops, and what starts it again: a silence this long, or
+// (0) the next command written.
+struct Gate {
+    std::size_t start;
+    int silenceMs;
+};
+
 struct Line {
     std::string bytes;
+    std::vector<Gate> gates;
+    std::size_t nextGate = 0;
+    int silentFor = 0;      // of the next gate's silence, already passed
+    int commandsOwed = 0;   // commands written that no gate has taken yet
     std::size_t released = 0; // bytes[0, released) may be read
     std::size_t position = 0;
-    std::size_t answerStart = 0;
     std::uint32_t random = 1;
     std::string written;
 };
@@ -21,6 +39,9 @@ Line& line()
     return l;
 }
 
+// Added to the monotonic clock: every silence the line kept.
+long long skippedNs = 0;
+
 // 0 to 63 bytes a read; 0 tells "nothing yet" to a port that then waits.
 std::size_t nextChunk()
 {
@@ -29,20 +50,64 @@ std::size_t nextChunk()
     return (l.random >> 16) % 64;
 }
 
+void append(Line& l, const std::string& text, bool pauses)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (pauses && static_cast<unsigned char>(text[i]) == pauseMark && i + 1 < text.size()) {
+            l.gates.push_back({l.bytes.size(), static_cast<unsigned char>(text[++i]) * pauseUnitMs});
+            continue;
+        }
+        l.bytes += text[i];
+    }
+}
+
+void releaseUpToNextGate(Line& l)
+{
+    l.released = l.nextGate < l.gates.size() ? l.gates[l.nextGate].start : l.bytes.size();
+}
+
+// Opens the gates that the commands written so far open, in order.
+void openForCommands(Line& l)
+{
+    while (l.nextGate < l.gates.size() && l.gates[l.nextGate].silenceMs == 0 && l.commandsOwed > 0) {
+        --l.commandsOwed;
+        ++l.nextGate;
+    }
+    releaseUpToNextGate(l);
+}
+
 } // namespace
+
+// The port's deadlines (QDeadlineTimer) read this clock; a silent wait moves
+// it on instead of sleeping.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* time)
+{
+    const long rc = syscall(SYS_clock_gettime, clock, time);
+    if (rc == 0 && clock == CLOCK_MONOTONIC) {
+        const long long ns = time->tv_sec * 1000000000LL + time->tv_nsec + skippedNs;
+        time->tv_sec = static_cast<time_t>(ns / 1000000000LL);
+        time->tv_nsec = static_cast<long>(ns % 1000000000LL);
+    }
+    return static_cast<int>(rc);
+}
 
 namespace FakeLine {
 
-void load(std::string stale, std::string answer, std::uint8_t chunkSeed)
+void load(const std::string& stale, const std::string& answer, std::uint8_t chunkSeed, bool pauses)
 {
     Line& l = line();
-    l.bytes = std::move(stale);
-    l.released = l.bytes.size();
-    l.answerStart = l.bytes.size();
-    l.bytes += answer;
+    l.bytes.clear();
+    l.gates.clear();
+    append(l, stale, pauses);
+    l.gates.push_back({l.bytes.size(), 0});
+    append(l, answer, pauses);
+    l.nextGate = 0;
+    l.silentFor = 0;
+    l.commandsOwed = 0;
     l.position = 0;
     l.random = chunkSeed;
     l.written.clear();
+    releaseUpToNextGate(l);
 }
 
 const std::string& written()
@@ -103,7 +168,8 @@ bool SerialPort::write(const char* data, std::size_t length)
         return false;
     Line& l = line();
     l.written.append(data, length);
-    l.released = l.bytes.size();
+    ++l.commandsOwed;
+    openForCommands(l);
     return true;
 }
 
@@ -118,16 +184,28 @@ long SerialPort::read(char* buffer, std::size_t capacity)
     return static_cast<long>(n);
 }
 
-WaitResult SerialPort::waitForReadable(int)
+WaitResult SerialPort::waitForReadable(int milliseconds)
 {
     Line& l = line();
     if (!d->open)
         return WaitResult::Failed;
     if (l.position < l.released)
         return WaitResult::Ready;
-    // Silence before a command is the quiet that ends a drain; after the
-    // answer the line is gone.
-    return l.released < l.bytes.size() ? WaitResult::TimedOut : WaitResult::Failed;
+    // Past the last gate the line is gone.
+    if (l.nextGate >= l.gates.size())
+        return WaitResult::Failed;
+    const int wait = std::max(milliseconds, 0);
+    const Gate& gate = l.gates[l.nextGate];
+    if (gate.silenceMs > 0 && l.silentFor + wait >= gate.silenceMs) {
+        skippedNs += (gate.silenceMs - l.silentFor) * 1000000LL;
+        l.silentFor = 0;
+        ++l.nextGate;
+        openForCommands(l);
+        return WaitResult::Ready;
+    }
+    l.silentFor += gate.silenceMs > 0 ? wait : 0;
+    skippedNs += wait * 1000000LL;
+    return WaitResult::TimedOut;
 }
 
 int SerialPort::lastErrorCode() const

@@ -1,6 +1,7 @@
 // Runs backups, restores and copies of the command line against the emulated
 // phone while it misbehaves, and prints what held and what did not. Every run
-// is drawn from its seed: `fault_runs --runs 1 --seed S` replays run S.
+// is drawn from its seed: `fault_runs --runs 1 --seed S` replays run S, and
+// `--seeds S,T,...` runs the seeds given (the test command's fixed few).
 
 #include "faultrun.h"
 
@@ -121,29 +122,44 @@ int main(int argc, char* argv[])
                                         QStringLiteral("200"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the first run (1); run i uses S+i."),
                                         QStringLiteral("S"), QStringLiteral("1"));
+    const QCommandLineOption seedsOption(QStringLiteral("seeds"), QStringLiteral("The seeds to run, in place of --runs and --seed."),
+                                         QStringLiteral("S,T,..."));
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep every run's files, not only a failed run's."));
-    parser.addOptions({runsOption, seedOption, keepOption});
+    parser.addOptions({runsOption, seedOption, seedsOption, keepOption});
     parser.process(app);
     bool runsOk = false;
     bool seedOk = false;
     const int runs = parser.value(runsOption).toInt(&runsOk);
     const quint32 firstSeed = parser.value(seedOption).toUInt(&seedOk);
+    QList<quint32> seeds;
+    for (int i = 0; runsOk && seedOk && i < runs; ++i)
+        seeds.append(firstSeed + static_cast<quint32>(i));
+    if (parser.isSet(seedsOption)) {
+        seeds.clear();
+        for (const QString& word : parser.value(seedsOption).split(QLatin1Char(','))) {
+            bool ok = false;
+            seeds.append(word.trimmed().toUInt(&ok));
+            seedOk = seedOk && ok;
+        }
+    }
     if (!runsOk || runs < 1 || !seedOk) {
-        std::fprintf(stderr, "--runs takes a positive number, --seed a whole number\n");
+        std::fprintf(stderr, "--runs takes a positive number, --seed and --seeds whole numbers\n");
         return 2;
     }
 
     QElapsedTimer clock;
     clock.start();
     Totals totals;
-    for (int i = 0; i < runs; ++i) {
-        const quint32 seed = firstSeed + static_cast<quint32>(i);
+    for (int i = 0; i < seeds.size(); ++i) {
+        const quint32 seed = seeds.at(i);
         FaultRun run(seed, parser.isSet(keepOption));
+        QElapsedTimer took;
+        took.start();
         const FaultRun::Report r = run.run();
         totals.add(r);
-        std::printf("run %d seed %u: %s, %s -> %s (exit %d)\n", i + 1, seed, qPrintable(r.operation),
+        std::printf("run %d seed %u: %s, %s -> %s (exit %d, %.1f s)\n", i + 1, seed, qPrintable(r.operation),
                     qPrintable(r.faultText.isEmpty() ? FaultRun::faultName(r.fault) : r.faultText),
-                    r.failed() ? "FAILED" : "ok", r.exitCode);
+                    r.failed() ? "FAILED" : "ok", r.exitCode, took.elapsed() / 1000.0);
         if (r.failed())
             printFailure(r);
         std::fflush(stdout);

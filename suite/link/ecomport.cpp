@@ -237,8 +237,8 @@ QString EComPort::failureLine() const
 }
 
 // Bytes up to `size` characters in the receive buffer; false when the phone
-// fell silent for the reply time-out or the port failed.
-bool EComPort::fill(qsizetype size)
+// fell silent for the reply time-out, the ceiling passed or the port failed.
+bool EComPort::fill(qsizetype size, const QDeadlineTimer& ceiling)
 {
     QDeadlineTimer silence(replyTimeoutMs.load());
     while (m_receiveBuffer.size() < size) {
@@ -252,11 +252,11 @@ bool EComPort::fill(qsizetype size)
             silence.setRemainingTime(replyTimeoutMs.load());
             continue;
         }
-        if (silence.hasExpired()) {
+        if (silence.hasExpired() || ceiling.hasExpired()) {
             m_lineError = LineError::TimedOut;
             return false;
         }
-        const qint64 wait = qMin<qint64>(silence.remainingTime(), waitSliceMs);
+        const qint64 wait = qMin<qint64>(qMin(silence.remainingTime(), ceiling.remainingTime()), waitSliceMs);
         if (aborting || m_port->waitForReadable(static_cast<int>(wait)) == tessaris::platform::WaitResult::Failed) {
             m_lineError = LineError::PortFailed;
             return false;
@@ -283,8 +283,12 @@ QString EComPort::readCounted(int length)
         const QString line = readLine();
         return line.isNull() ? QString() : line;
     }
+    // A body is one item of the reply, bounded like a line: a phone that
+    // trickles it a character at a time, each within the reply time-out,
+    // must not hold the exchange past its ceiling.
+    const QDeadlineTimer ceiling(lineCeilingMs);
     for (;;) {
-        if (!fill(length + 2))
+        if (!fill(length + 2, ceiling))
             return QString();
         if (m_receiveBuffer.mid(length, 2) == lineBreak) {
             const QString body = m_receiveBuffer.left(length);
@@ -294,7 +298,7 @@ QString EComPort::readCounted(int length)
         if (m_receiveBuffer.startsWith(lineBreak)) {
             qsizetype end = m_receiveBuffer.indexOf(lineBreak, 2);
             while (end < 0) {
-                if (!fill(m_receiveBuffer.size() + 1))
+                if (!fill(m_receiveBuffer.size() + 1, ceiling))
                     return QString();
                 end = m_receiveBuffer.indexOf(lineBreak, 2);
             }

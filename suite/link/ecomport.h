@@ -2,6 +2,7 @@
 
 #include "atreply.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -103,7 +104,7 @@ private:
     QString failureLine() const;
     // `firstByteMs`, when given, bounds the wait for the first byte only.
     QString readLineWithin(int silenceMs, int firstByteMs = 0);
-    bool fill(qsizetype size);
+    bool fill(qsizetype size, const QDeadlineTimer& ceiling);
     QString readCounted(int length);
 
     int m_portNumber;

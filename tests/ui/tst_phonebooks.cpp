@@ -581,8 +581,12 @@ void TestPhoneBooks::filterNarrowsAndCountsRows()
 
 // A paste to a slow phone runs behind the wait dialog while the window goes
 // on handling its events, and the dialog tells how far the paste has come.
+// The window's longest wait is the longest its event loop goes without a
+// turn (a 10 ms timer's ticks, as the paste benchmark counts them); the
+// benchmark holds it under 50 ms, this bound is for a loaded test machine.
 void TestPhoneBooks::windowStaysLiveWhileASlowPasteRuns()
 {
+    constexpr qint64 longestWaitBoundMs = 300;
     constexpr int contacts = 20;
     seedLocal(localBook, namedContacts(contacts));
     SimState state;
@@ -596,9 +600,11 @@ void TestPhoneBooks::windowStaysLiveWhileASlowPasteRuns()
     click(window, QStringLiteral("copyEntryButton"));
     QVERIFY(openBook(&window, phoneSource, QStringLiteral("SIM")));
 
-    int ticks = 0;
+    qint64 longestWait = 0;
+    QElapsedTimer sinceTurn;
     QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    connect(&ticker, &QTimer::timeout, [&] { longestWait = qMax(longestWait, sinceTurn.restart()); });
+    sinceTurn.start();
     ticker.start(10);
     QStringList progress;
     click(window, QStringLiteral("pasteEntryButton"));
@@ -615,7 +621,8 @@ void TestPhoneBooks::windowStaysLiveWhileASlowPasteRuns()
         }
         QTest::qWait(5);
     }
-    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    longestWait = qMax(longestWait, sinceTurn.elapsed());
+    QVERIFY2(longestWait < longestWaitBoundMs, qPrintable(QStringLiteral("the window waited %1 ms").arg(longestWait)));
     QVERIFY2(progress.filter(QStringLiteral(" of %1").arg(contacts)).size() > 1, qPrintable(progress.join(';')));
     QVERIFY(window.findChild<QPushButton*>(QStringLiteral("pasteEntryButton"))->isEnabled());
     QCOMPARE(sim.contacts("SM").size(), contacts);
