@@ -224,7 +224,7 @@ bool rebuild(QSqlDatabase& db, const BookTable& table, QString* reason)
     QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
-            qCWarning(lcBooks).noquote() << "upgrade of" << table.name << "failed:" << query.lastError().text();
+            qCDebug(lcBooks).noquote() << "upgrade of" << table.name << "failed:" << query.lastError().text();
             if (reason)
                 *reason = failureReason(query.lastError());
             return false;
