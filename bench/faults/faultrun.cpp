@@ -65,11 +65,19 @@ bool copyFile(const QString& from, const QString& to)
     return !QFile::exists(from) || QFile::copy(from, to);
 }
 
+// What a copy ("stored N"), a backup ("Saved M + S contacts and N messages")
+// or a restore ("Mobile M, SIM S, messages N written") says it stored.
 int storedCount(const QString& out)
 {
-    static const QRegularExpression stored(QStringLiteral("^stored (\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression stored(
+        QStringLiteral("^(?:stored (\\d+)|Saved (\\d+) \\+ (\\d+) contacts and (\\d+) messages|"
+                       "Mobile (\\d+), SIM (\\d+), messages (\\d+) written)"),
+        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = stored.match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    int n = 0;
+    for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+        n += m.captured(i).toInt();
+    return n;
 }
 
 } // namespace

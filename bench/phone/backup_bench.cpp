@@ -3,6 +3,7 @@
 // emulated phone comes to the time its bytes need on a 115200 baud line.
 // Figures only; nothing is asserted.
 
+#include "backupfile.h"
 #include "ecellmessagebook.h"
 #include "ecellphonebook.h"
 #include "elocalphonebook.h"
@@ -210,7 +211,7 @@ BackupRun backUp(int port, const QString& fileName)
     mark(PhoneMade);
     phone->startupJob().waitForFinished();
     mark(StartupRead);
-    run.ok = phone->backup(fileName);
+    run.ok = BackupFile::backup(*phone, fileName).succeeded();
     mark(BackedUp);
     phone->command(QStringLiteral("+CPBS=\"SM\";+CPBR=1,%1").arg(phoneContacts));
     mark(BareRead);

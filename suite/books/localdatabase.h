@@ -29,6 +29,11 @@ bool openDefaultDatabase();
 bool createPhoneBookTables(QString* reason = nullptr);
 bool createMessageBookTable(QString* reason = nullptr);
 bool createTables(QString* reason = nullptr);
+// Databases made before a contact or message was unique per book (rather
+// than across all books of its table) are rebuilt under the per-book rule in
+// one transaction, every row kept at its position. False, with the reason,
+// when the database could not be changed; it is then left as it was.
+bool upgradeTables(QString* reason = nullptr);
 
 // Opens "tkb.sqlite" on the calling thread and creates the tables; a file
 // that cannot hold them is reported like one that cannot be opened.

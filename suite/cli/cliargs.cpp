@@ -3,7 +3,8 @@
 #include "ecomport.h"
 #include "ephone.h"
 
-CliArgs CliArgs::parse(const QStringList& words, const QStringList& valueOptions, QString* error)
+CliArgs CliArgs::parse(const QStringList& words, const QStringList& valueOptions, QString* error,
+                       const QStringList& flagOptions)
 {
     CliArgs args;
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -13,6 +14,10 @@ CliArgs CliArgs::parse(const QStringList& words, const QStringList& valueOptions
             continue;
         }
         const QString name = word.mid(2);
+        if (flagOptions.contains(name)) {
+            args.m_options.insert(name, QString());
+            continue;
+        }
         if (!valueOptions.contains(name)) {
             *error = QStringLiteral("unknown option %1").arg(word);
             return {};

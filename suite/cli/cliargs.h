@@ -10,9 +10,10 @@ class EPhone;
 // The words and --name value options of one command line.
 class CliArgs {
 public:
-    // Options in `valueOptions` take the next word as their value; any other
-    // word starting with "--" is an error.
-    static CliArgs parse(const QStringList& words, const QStringList& valueOptions, QString* error);
+    // Options in `valueOptions` take the next word as their value, those in
+    // `flagOptions` none; any other word starting with "--" is an error.
+    static CliArgs parse(const QStringList& words, const QStringList& valueOptions, QString* error,
+                         const QStringList& flagOptions = {});
 
     const QStringList& positional() const { return m_positional; }
     bool has(const QString& option) const { return m_options.contains(option); }

@@ -19,60 +19,64 @@ bool fileArgument(const CliArgs& args, QString& file, QTextStream& err)
     return true;
 }
 
-using Copy = BackupFile::Report (*)(EPhone&, const QString&);
-
-// One direction of the backup file against the chosen phone; false when the
-// file or the phone is not to be had, or the file does not take the backup or
-// give its books, with the reason on `err` and the exit status in `code`.
-bool copyWithFile(const CliArgs& args, Copy copy, BackupFile::Report& report, int& code, QTextStream& err)
+// The file named and the chosen phone; null when either is not to be had,
+// with the reason on `err` and the exit status in `code`.
+EPhone* fileAndPhone(const CliArgs& args, QString& file, int& code, QTextStream& err)
 {
-    QString file;
     if (!fileArgument(args, file, err)) {
         code = 2;
-        return false;
+        return nullptr;
     }
     code = 1;
-    EPhone* phone = args.phone(err);
-    if (!phone || !openComputerBooks(err))
-        return false;
-    report = copy(*phone, file);
-    if (!report.opened) {
-        err << file << " cannot be opened as a backup file\n";
-        return false;
-    }
-    if (!report.fileError.isEmpty()) {
-        err << report.fileError << '\n';
-        return false;
-    }
-    return true;
+    return args.phone(err);
 }
 
 int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
-    BackupFile::Report report;
+    QString file;
     int code = 0;
-    if (!copyWithFile(args, &BackupFile::backup, report, code, err))
+    EPhone* phone = fileAndPhone(args, file, code, err);
+    if (!phone || !openComputerBooks(err))
         return code;
-    out << "stored " << report.stored << ", already in the file " << report.refused << '\n';
-    if (!report.phoneRead) {
-        err << "the phone did not give all its books; the backup is incomplete\n";
+    const BackupFile::Report report = BackupFile::backup(*phone, file);
+    if (!report.opened) {
+        err << file << " cannot be opened as a backup file\n";
+        return 1;
+    }
+    if (!report.fileError.isEmpty()) {
+        err << report.fileError << '\n';
+        return 1;
+    }
+    out << report.summary() << '\n';
+    if (!report.phoneError.isEmpty()) {
+        err << report.phoneError << "; the backup is incomplete\n";
         return 1;
     }
     return 0;
 }
 
+// Entries the phone already holds are skipped unless --again is given, so
+// running the same restore twice adds nothing the second time.
 int restore(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
-    BackupFile::Report report;
+    QString file;
     int code = 0;
-    if (!copyWithFile(args, &BackupFile::restore, report, code, err))
+    EPhone* phone = fileAndPhone(args, file, code, err);
+    if (!phone)
         return code;
-    out << "stored " << report.stored << ", refused " << report.refused << '\n';
-    if (report.refused > 0) {
-        err << "the phone refused " << report.refused << " entries\n";
+    const BackupFile::Report report = BackupFile::restore(*phone, file, args.has(QStringLiteral("again")));
+    if (!report.fileError.isEmpty()) {
+        err << report.fileError << '\n';
         return 1;
     }
-    return 0;
+    if (!report.phoneError.isEmpty()) {
+        err << report.phoneError << "; nothing was restored\n";
+        return 1;
+    }
+    out << report.summary() << '\n';
+    for (const QString& line : report.notPlacedLines())
+        err << "not written: " << line << '\n';
+    return report.notPlaced.isEmpty() ? 0 : 1;
 }
 
 template <class Book>
@@ -120,7 +124,8 @@ QList<CliCommand> fileCommands()
 {
     return {
         {{QStringLiteral("backup")}, QStringLiteral("FILE [--port N]"), backup},
-        {{QStringLiteral("restore")}, QStringLiteral("FILE [--port N]"), restore},
+        {{QStringLiteral("restore")}, QStringLiteral("FILE [--again] [--port N]   (--again: also what the phone holds already)"),
+         restore},
         {{QStringLiteral("copy")},
          QStringLiteral("--from BOOK --to BOOK [--kind contacts|messages] [--port N]   (BOOK: Mobile, SIM, All, local:NAME)"),
          copy},

@@ -21,6 +21,8 @@ const QStringList valueOptions = {
     QStringLiteral("kind"),   QStringLiteral("apn"),      QStringLiteral("operator"),
 };
 
+const QStringList flagOptions = {QStringLiteral("again")};
+
 void printUsage(QTextStream& err, const QList<CliCommand>& commands)
 {
     err << "usage:\n";
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
         if (words.size() < c.words.size() || words.mid(0, c.words.size()) != c.words)
             continue;
         QString error;
-        const CliArgs args = CliArgs::parse(words.mid(c.words.size()), valueOptions, &error);
+        const CliArgs args = CliArgs::parse(words.mid(c.words.size()), valueOptions, &error, flagOptions);
         if (!error.isEmpty()) {
             err << error << '\n';
             return 2;

@@ -1,6 +1,5 @@
 #include "ephone.h"
 
-#include "backupfile.h"
 #include "commandtext.h"
 #include "ecellmessagebook.h"
 #include "ecellphonebook.h"
@@ -74,16 +73,6 @@ void EPhone::cacheOnStart()
     textSet();
     qCDebug(lcPhone) << "Caching mobile phone book";
     m_mobilePhoneBook->load();
-}
-
-bool EPhone::backup(const QString& fileName)
-{
-    return BackupFile::backup(*this, fileName).succeeded();
-}
-
-bool EPhone::restore(const QString& fileName)
-{
-    return BackupFile::restore(*this, fileName).succeeded();
 }
 
 EPhone* EPhone::phone(int portNumber)

@@ -81,14 +81,6 @@ public:
     // early), or an empty string.
     QString messageRefusal(const QString& number, const QString& text);
 
-    // Copies the phone's two phone books and its message book into a backup
-    // file, or adds a backup file's books to the phone. False when the file
-    // cannot be used as a book database, and for a backup, when a book of
-    // the phone could not be read. The calling thread's database connection
-    // is back on "tkb.sqlite" afterwards in every case.
-    bool backup(const QString& fileName);
-    bool restore(const QString& fileName);
-
     // Reads the identity and the phone-memory book in the background; started
     // when the phone is first seen.
     void cacheOnStart();

@@ -60,22 +60,59 @@ QString backupFolder()
 #endif
 }
 
+// At most this many entries a restore could not place are named in its
+// box; the summary counts them all.
+constexpr int namedNotPlaced = 12;
+
 void reportBookCopy(QWidget* parent, bool backup, const BackupFile::Report& report)
 {
-    // A file that could not be opened was reported by the database itself.
-    if (!report.opened || report.succeeded())
+    // A backup file that could not be opened was reported by the database itself.
+    if (!report.opened && report.fileError.isEmpty())
         return;
-    if (backup && !report.fileError.isEmpty()) {
-        Prompt::warning(parent, QStringLiteral("Backup Failed"),
-                        QStringLiteral("The backup was not stored: %1").arg(report.fileError));
-    } else if (backup) {
-        Prompt::warning(parent, QStringLiteral("Backup Incomplete"),
-                        QStringLiteral("Not every book of the phone could be read; the backup file holds only "
-                                       "what was read."));
-    } else {
-        Prompt::warning(parent, QStringLiteral("Restore Failed"),
-                        QStringLiteral("Nothing was restored: %1").arg(report.fileError));
+    if (!report.fileError.isEmpty()) {
+        if (backup)
+            Prompt::warning(parent, QStringLiteral("Backup Failed"), QStringLiteral("The backup was not stored: %1").arg(report.fileError));
+        else
+            Prompt::warning(parent, QStringLiteral("Restore Failed"), QStringLiteral("Nothing was restored: %1").arg(report.fileError));
+        return;
     }
+    if (!report.phoneError.isEmpty()) {
+        if (backup)
+            Prompt::warning(parent, QStringLiteral("Backup Incomplete"),
+                            QStringLiteral("Not every book of the phone could be read (%1); the backup file holds only "
+                                           "what was read.\n\n%2").arg(report.phoneError, report.summary()));
+        else
+            Prompt::warning(parent, QStringLiteral("Restore Failed"), QStringLiteral("Nothing was restored: %1").arg(report.phoneError));
+        return;
+    }
+    if (report.notPlaced.isEmpty()) {
+        Prompt::information(parent, backup ? QStringLiteral("Backup Complete") : QStringLiteral("Restore Complete"), report.summary());
+        return;
+    }
+    QStringList lines = report.notPlacedLines();
+    const qsizetype more = lines.size() - namedNotPlaced;
+    if (more > 0) {
+        lines = lines.mid(0, namedNotPlaced);
+        lines.append(QStringLiteral("and %1 more").arg(more));
+    }
+    Prompt::warning(parent, QStringLiteral("Restore Incomplete"),
+                    report.summary() + QStringLiteral("\n\nNot written:\n") + lines.join(QLatin1Char('\n')));
+}
+
+// Runs a backup or restore step behind the wait box. The result is taken
+// from the job, not from the box: a box the user escaped from leaves the job
+// running, and its end must still be told.
+template <typename Result, typename Done>
+void runBehindWait(QWidget* parent, const QFuture<Result>& job, const QString& text, Done done)
+{
+    auto* watcher = new QFutureWatcher<Result>(parent);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, parent, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(job);
+    EWaitDialog wait(QFuture<void>(job), parent, text, QStringLiteral("Please wait"));
+    wait.exec();
 }
 
 // The clock and alarm dialogs work on one phone, which the user chooses.
@@ -256,35 +293,48 @@ void ViewControlPanel::runBookCopy(Copy copy)
         return;
     const bool backup = copy == Copy::Backup;
     const QString filter = tr("Tessaris Backup Files (*.tkf)");
+    // A name typed without the ending gets it, or the restore dialog, which
+    // lists only backup files, would not show it.
     const QString fileName = backup
-        ? Prompt::getSaveFileName(this, tr("Backup"), backupFolder(), filter)
+        ? BackupFile::withSuffix(Prompt::getSaveFileName(this, tr("Backup"), backupFolder(), filter))
         : Prompt::getOpenFileName(this, tr("Restore Backups"), backupFolder(), filter);
     if (fileName.isEmpty())
         return;
 
-    const QFuture<BackupFile::Report> job = QtConcurrent::run([phone, fileName, backup] {
-        return backup ? BackupFile::backup(*phone, fileName) : BackupFile::restore(*phone, fileName);
-    });
-    // The result is taken from the job, not from the wait box: a box the
-    // user escaped from leaves the job running, and its end must still be
-    // told. Until then no second copy may start on the same database.
-    ui->backupButton->setEnabled(false);
-    ui->restoreButton->setEnabled(false);
-    auto* watcher = new QFutureWatcher<BackupFile::Report>(this);
-    connect(watcher, &QFutureWatcher<BackupFile::Report>::finished, this, [this, watcher, backup] {
-        const BackupFile::Report report = watcher->result();
-        watcher->deleteLater();
-        ui->backupButton->setEnabled(true);
-        ui->restoreButton->setEnabled(true);
-        reportBookCopy(this, backup, report);
-        emit bookCopyFinished(report.succeeded());
-    });
-    watcher->setFuture(job);
+    // Until the copy has ended no second one may start on the same phone.
+    setBookCopyRunning(true);
+    if (backup) {
+        runBehindWait(this, QtConcurrent::run([phone, fileName] { return BackupFile::backup(*phone, fileName); }),
+                      QStringLiteral("Backing up, please wait..."),
+                      [this](const BackupFile::Report& report) { finishBookCopy(true, report); });
+        return;
+    }
+    // The file is read whole, and the phone's books, before anything is
+    // written; the user is asked in between about entries already there.
+    runBehindWait(this, QtConcurrent::run([phone, fileName] { return BackupFile::plan(*phone, fileName); }),
+                  QStringLiteral("Restoring, please wait..."), [this, phone](const RestorePlan& plan) {
+                      if (!plan.usable()) {
+                          finishBookCopy(false, plan.report);
+                          return;
+                      }
+                      const bool again = plan.onPhone() > 0 && Prompt::question(this, tr("Restore Backups"), plan.question());
+                      runBehindWait(this, QtConcurrent::run([phone, plan, again] { return BackupFile::restore(*phone, plan, again); }),
+                                    QStringLiteral("Restoring, please wait..."),
+                                    [this](const BackupFile::Report& report) { finishBookCopy(false, report); });
+                  });
+}
 
-    EWaitDialog wait(QFuture<void>(job), this,
-                     backup ? QStringLiteral("Backing up, please wait...") : QStringLiteral("Restoring, please wait..."),
-                     QStringLiteral("Please wait"));
-    wait.exec();
+void ViewControlPanel::setBookCopyRunning(bool running)
+{
+    ui->backupButton->setEnabled(!running);
+    ui->restoreButton->setEnabled(!running);
+}
+
+void ViewControlPanel::finishBookCopy(bool backup, const BackupReport& report)
+{
+    setBookCopyRunning(false);
+    reportBookCopy(this, backup, report);
+    emit bookCopyFinished(report.succeeded());
 }
 
 void ViewControlPanel::on_timeButton_clicked()

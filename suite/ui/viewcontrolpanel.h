@@ -5,6 +5,7 @@
 
 #include <memory>
 
+struct BackupReport;
 class EPhone;
 class EWaitDialog;
 class QProcess;
@@ -57,6 +58,8 @@ private:
     void startInstaller();
     void releaseInstallWait();
     void runBookCopy(Copy copy);
+    void setBookCopyRunning(bool running);
+    void finishBookCopy(bool backup, const BackupReport& report);
 
     std::unique_ptr<Ui::ViewControlPanel> ui;
     QProcess* m_installer = nullptr;

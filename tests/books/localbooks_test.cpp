@@ -167,9 +167,12 @@ void LocalBooksTest::sameMessageIsStoredOnce()
     QFETCH(QString, time);
     MessageEntry m(nullptr, -1, QStringLiteral("123"), QStringLiteral("Hello"), time, 4);
     MessageEntry again = m;
+    MessageEntry elsewhere = m;
     QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Default"))->addEntry(m), 1);
-    QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Work"))->addEntry(again), -1);
-    QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Work"))->failure(), QString());
+    QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Default"))->addEntry(again), -1);
+    QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Default"))->failure(), QString());
+    // Once in each book.
+    QCOMPARE(ELocalMessageBook::localBook(QStringLiteral("Work"))->addEntry(elsewhere), 1);
 }
 
 void LocalBooksTest::bulkStoreIsCommitted()
@@ -292,8 +295,8 @@ void LocalBooksTest::textIsStoredExactly()
     QVERIFY(contacts->updateEntry(contact));
     QCOMPARE(hexOf(QStringLiteral("SELECT hex(name) FROM PhoneBook")), utf8Hex);
     PhoneEntry again(text, text + QStringLiteral(" 2"));
-    QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Home"))->addEntry(again), -1);
-    QCOMPARE(ELocalPhoneBook::localBook(QStringLiteral("Home"))->failure(), QString());
+    QCOMPARE(contacts->addEntry(again), -1);
+    QCOMPARE(contacts->failure(), QString());
 
     ELocalMessageBook* messages = ELocalMessageBook::localBook(QStringLiteral("Work"));
     MessageEntry message(nullptr, -1, text, text, text, 1);

@@ -20,7 +20,9 @@ private slots:
     void firstStartCreatesTables();
     void existingTablesAreKept();
     void backupFileAndBack();
-    void uniqueAcrossBooks();
+    void uniqueWithinABook();
+    void oldDatabaseIsUpgraded_data();
+    void oldDatabaseIsUpgraded();
     void readOnlyFile_data();
     void readOnlyFile();
     void unusableFile_data();
@@ -99,13 +101,71 @@ void LocalDatabaseTest::backupFileAndBack()
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PhoneBook WHERE name='Bob'")), 0);
 }
 
-void LocalDatabaseTest::uniqueAcrossBooks()
+// The same contact may stand in two books, once in each.
+void LocalDatabaseTest::uniqueWithinABook()
 {
     QVERIFY(initDatabase());
     QSqlQuery q(bookDatabase());
     QVERIFY(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '129', 'Default')")));
-    QVERIFY(!q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '129', 'Work')")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '145', 'Work')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '129', 'Work')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(2, 'Ann', '123', '129', 'Work')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO MessageBook VALUES(1, 'Hi', '123', '', 3, 'Default')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO MessageBook VALUES(1, 'Hi', '123', '', 3, 'Work')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO MessageBook VALUES(2, 'Hi', '123', '', 3, 'Work')")));
+}
+
+void LocalDatabaseTest::oldDatabaseIsUpgraded_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("upgraded, every row at its place") << true;
+    // Read as it is, and tried again at the next start.
+    QTest::newRow("read-only: kept as it was") << false;
+}
+
+// A database made when uniqueness spanned all books of a table.
+void LocalDatabaseTest::oldDatabaseIsUpgraded()
+{
+    QFETCH(bool, writable);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("tkb.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& statement :
+             {QStringLiteral("create TABLE IF NOT EXISTS PhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"),
+              QStringLiteral("create TABLE IF NOT EXISTS CachePhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"),
+              QStringLiteral("create TABLE IF NOT EXISTS MessageBook(   position INTEGER not null, text, number, time, type, mb_name not null,   PRIMARY KEY(position, mb_name),   UNIQUE(text, number, time, type))"),
+              // Out of position order, and with a gap, as deletes leave a book.
+              QStringLiteral("INSERT INTO PhoneBook VALUES(7, 'Ann', '123', '129', 'Default')"),
+              QStringLiteral("INSERT INTO PhoneBook VALUES(2, 'Bob', '456', '145', 'Work')"),
+              QStringLiteral("INSERT INTO PhoneBook VALUES(3, 'Cyd', NULL, '129', 'Default')"),
+              QStringLiteral("INSERT INTO MessageBook VALUES(4, 'Hi', '123', '24/05/01,12:00:00+24', 1, 'Default')")})
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    if (!writable)
+        QVERIFY(markDatabaseReadOnly(m_dir->filePath(QStringLiteral("tkb.sqlite"))));
+
+    QVERIFY(initDatabase());
+    QStringList rows;
+    QSqlQuery q(bookDatabase());
+    QVERIFY(q.exec(QStringLiteral("SELECT position, name, number, type, pb_name FROM PhoneBook ORDER BY rowid")));
+    while (q.next())
+        rows.append(QStringList {q.value(0).toString(), q.value(1).toString(), q.value(2).isNull() ? "NULL" : q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toString()}
+                        .join(QLatin1Char('|')));
+    QCOMPARE(rows, (QStringList {"7|Ann|123|129|Default", "2|Bob|456|145|Work", "3|Cyd|NULL|129|Default"}));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM MessageBook WHERE position=4 AND time='24/05/01,12:00:00+24'")), 1);
+
+    QCOMPARE(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '123', '129', 'Work')")), writable);
+    QCOMPARE(q.exec(QStringLiteral("INSERT INTO MessageBook VALUES(1, 'Hi', '123', '24/05/01,12:00:00+24', 1, 'Work')")), writable);
+    if (writable) {
+        QVERIFY(!q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(9, 'Ann', '123', '129', 'Default')")));
+        QCOMPARE(tables(), (QStringList {"CachePhoneBook", "MessageBook", "PhoneBook"}));
+        // A second start finds nothing left to do.
+        QVERIFY(initDatabase());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PhoneBook")), 4);
+    }
 }
 
 void LocalDatabaseTest::readOnlyFile_data()

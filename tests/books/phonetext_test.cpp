@@ -7,12 +7,10 @@
 #include "simphone.h"
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QTest>
 
 // Names and texts through the emulated phone in each character set it may
-// offer, read back as another program would leave it, and kept whole by a
-// backup and a restore.
+// offer, read back as another program would leave it.
 namespace {
 
 const QString bangla = QStringLiteral("রহিম উদ্দিন");
@@ -82,7 +80,6 @@ private slots:
     void strayLinesAreNoData();
     void setLeftByAnotherProgram();
     void messagesOutsideTheGsmAlphabet();
-    void backupAndRestoreKeepEveryText();
 };
 
 void PhoneTextTest::initTestCase()
@@ -263,38 +260,6 @@ void PhoneTextTest::messagesOutsideTheGsmAlphabet()
     QVERIFY(phone->messageRefusal(QStringLiteral("1"), QString(71, QChar(0x09AE))).contains("at most 70"));
     QVERIFY(!phone->messageRefusal(QStringLiteral("1"), QString(160, 'x')).size());
     QVERIFY(phone->messageRefusal(QStringLiteral("1"), QString(161, 'x')).contains("at most 160"));
-}
-
-// Phone -> backup file -> empty phone gives the very same UTF-8.
-void PhoneTextTest::backupAndRestoreKeepEveryText()
-{
-    SimState full;
-    full.mobile = {PhoneEntry(bangla, "+8801711000000", 1, 145), PhoneEntry(emoji, "222", 2),
-                   PhoneEntry("Zoë", "333", 3)};
-    full.sim = {PhoneEntry("মা", "+8801713000113", 1, 145), PhoneEntry("Say \"hi\", Ann", "444", 2)};
-    full.messages = {received(1, "আমি আসছি, অপেক্ষা করো।"), received(2, emoji), received(3, "OK")};
-    SimPhone source(full);
-    QVERIFY2(source.start(), qPrintable(source.error()));
-    SimPhone target(SimState {});
-    QVERIFY2(target.start(), qPrintable(target.error()));
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("phone.tkf"));
-    QVERIFY(source.phone()->backup(file));
-    QVERIFY(target.phone()->restore(file));
-
-    for (const QString& storage : {QStringLiteral("ME"), QStringLiteral("SM")}) {
-        QStringList from = names(source.contacts(storage));
-        QStringList to = names(target.contacts(storage));
-        from.sort();
-        to.sort();
-        QCOMPARE(to, from);
-    }
-    QStringList from = texts(source.messages());
-    QStringList to = texts(target.messages());
-    from.sort();
-    to.sort();
-    QCOMPARE(to, from);
 }
 
 QTEST_GUILESS_MAIN(PhoneTextTest)

@@ -42,15 +42,20 @@ private:
         QStringList sim;
         QStringList messages;
         int entries() const { return int(mobile.size() + sim.size() + messages.size()); }
-        // The rows a backup file of them holds: a contact on both books once.
+        // The rows a backup file of them holds: each book's entries once.
         int mobileRows() const { return int(QSet<QString>(mobile.begin(), mobile.end()).size()); }
-        int simRows() const
-        {
-            QSet<QString> sims(sim.begin(), sim.end());
-            return int(sims.subtract(QSet<QString>(mobile.begin(), mobile.end())).size());
-        }
+        int simRows() const { return int(QSet<QString>(sim.begin(), sim.end()).size()); }
         int messageRows() const { return int(QSet<QString>(messages.begin(), messages.end()).size()); }
         int rows() const { return mobileRows() + simRows() + messageRows(); }
+        // What `tessaris backup` says it saved.
+        QString saved(int mobileSaved, int simSaved, int messagesSaved, int inFile) const
+        {
+            const QString text = QStringLiteral("Saved %1 + %2 contacts and %3 messages to phone.tkf")
+                                     .arg(mobileSaved)
+                                     .arg(simSaved)
+                                     .arg(messagesSaved);
+            return (inFile > 0 ? text + QStringLiteral("; %1 were in the file already").arg(inFile) : text) + QLatin1Char('\n');
+        }
     };
     Books books(const QString& port);
     Run tessaris(const QStringList& args);
@@ -124,10 +129,15 @@ void TestFileCommands::backupThenRestoreIntoAnEmptyPhone()
     PhoneSimProcess demo({QStringLiteral("--demo"), QStringLiteral("--port"), QString::number(m_nextPort++)});
     QVERIFY(demo.start());
     const Books demoBooks = books(QString::number(demo.portNumber()));
-    QVERIFY(demoBooks.simRows() > 0 && demoBooks.simRows() < demoBooks.sim.size());
+    // The demo's SIM shares contacts with its memory: the backup keeps them in both.
+    QVERIFY(QSet<QString>(demoBooks.sim.begin(), demoBooks.sim.end()).intersects(QSet<QString>(demoBooks.mobile.begin(), demoBooks.mobile.end())));
     const Run backup = tessaris({QStringLiteral("backup"), QStringLiteral("demo.tkf"), QStringLiteral("--port"),
                                  QString::number(demo.portNumber())});
     QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
+    QCOMPARE(backup.out, QStringLiteral("Saved %1 + %2 contacts and %3 messages to demo.tkf\n")
+                             .arg(demoBooks.mobileRows())
+                             .arg(demoBooks.simRows())
+                             .arg(demoBooks.messageRows()));
     QCOMPARE(rows(QStringLiteral("demo.tkf"), QStringLiteral("SELECT pb_name, count(*) FROM PhoneBook GROUP BY pb_name ORDER BY pb_name")),
              (QStringList {QStringLiteral("BACKUP_MOBILE_PHONEBOOK|%1").arg(demoBooks.mobileRows()),
                            QStringLiteral("BACKUP_SIM_PHONEBOOK|%1").arg(demoBooks.simRows())}));
@@ -141,13 +151,26 @@ void TestFileCommands::backupThenRestoreIntoAnEmptyPhone()
     const QString port = QString::number(fresh.portNumber());
     const Run restore = tessaris({QStringLiteral("restore"), QStringLiteral("demo.tkf"), QStringLiteral("--port"), port});
     QVERIFY2(restore.exitCode == 0, qPrintable(restore.err));
-    QCOMPARE(restore.out, QStringLiteral("stored %1, refused 0\n").arg(demoBooks.rows()));
+    QCOMPARE(restore.out, QStringLiteral("Mobile %1, SIM %2, messages %3 written\n")
+                              .arg(demoBooks.mobileRows())
+                              .arg(demoBooks.simRows())
+                              .arg(demoBooks.messageRows()));
     const Books restored = books(port);
     QCOMPARE(restored.sim.size(), demoBooks.simRows());
     QCOMPARE(restored.mobile.size(), demoBooks.mobileRows());
     QCOMPARE(restored.messages.size(), demoBooks.messageRows());
     // The computer's own database was switched back and left alone.
     QCOMPARE(rows(QStringLiteral("tkb.sqlite"), QStringLiteral("SELECT count(*), 0 FROM PhoneBook")), QStringList {"0|0"});
+
+    // Run again, the same restore adds nothing, unless told to.
+    const Run second = tessaris({QStringLiteral("restore"), QStringLiteral("demo.tkf"), QStringLiteral("--port"), port});
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.out, QStringLiteral("Mobile 0, SIM 0, messages 0 written; %1 already on the phone, not added again\n")
+                             .arg(demoBooks.rows()));
+    QCOMPARE(books(port).mobile.size(), demoBooks.mobileRows());
+    const Run again = tessaris({QStringLiteral("restore"), QStringLiteral("demo.tkf"), QStringLiteral("--again"), QStringLiteral("--port"), port});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(books(port).mobile.size(), 2 * demoBooks.mobileRows());
 }
 
 void TestFileCommands::copyBetweenComputerBooks()
@@ -161,9 +184,15 @@ void TestFileCommands::copyBetweenComputerBooks()
                                      QStringLiteral("local:Friends"), QStringLiteral("--port"), port});
     QCOMPARE(toComputer.out, QStringLiteral("stored %1, refused 0\n").arg(simCount));
     QCOMPARE(toComputer.exitCode, 0);
-    // The same contacts cannot stand twice among the computer's books.
-    const Run again = tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("local:Friends"),
-                                QStringLiteral("--to"), QStringLiteral("local:Work")});
+    // Two computer books may hold the same contacts, each once.
+    const auto friendsToWork = [this] {
+        return tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("local:Friends"), QStringLiteral("--to"),
+                         QStringLiteral("local:Work")});
+    };
+    const Run toWork = friendsToWork();
+    QCOMPARE(toWork.out, QStringLiteral("stored %1, refused 0\n").arg(simCount));
+    QCOMPARE(toWork.exitCode, 0);
+    const Run again = friendsToWork();
     QCOMPARE(again.out, QStringLiteral("stored 0, refused %1\n").arg(simCount));
     QCOMPARE(again.exitCode, 1);
     const Run messages = tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("All"), QStringLiteral("--to"),
@@ -211,8 +240,7 @@ void TestFileCommands::backupIntoFile()
     case FileBefore::HoldsOneContact: {
         const Run first = tessaris({QStringLiteral("backup"), file, QStringLiteral("--port"), port});
         QCOMPARE(first.exitCode, 0);
-        QCOMPARE(first.out, QStringLiteral("stored %1, already in the file %2\n").arg(phone.rows()).arg(phone.entries() - phone.rows()));
-        alreadyThere = phone.rows();
+        QCOMPARE(first.out, phone.saved(phone.mobileRows(), phone.simRows(), phone.messageRows(), phone.entries() - phone.rows()));
         if (before == FileBefore::HoldsOneContact) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trim"));
             db.setDatabaseName(path);
@@ -223,6 +251,8 @@ void TestFileCommands::backupIntoFile()
             q.finish();
             db.close();
             alreadyThere = 1;
+        } else {
+            alreadyThere = phone.rows();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trim"));
         break;
@@ -250,9 +280,10 @@ void TestFileCommands::backupIntoFile()
     locked.reset();
     QCOMPARE(run.exitCode, exitCode);
     if (exitCode == 0) {
-        QCOMPARE(run.out, QStringLiteral("stored %1, already in the file %2\n")
-                              .arg(phone.rows() - alreadyThere)
-                              .arg(phone.entries() - phone.rows() + alreadyThere));
+        // The one contact left is the first of the phone's memory.
+        const bool allThere = alreadyThere == phone.rows();
+        QCOMPARE(run.out, phone.saved(allThere ? 0 : phone.mobileRows() - 1, allThere ? 0 : phone.simRows(),
+                                      allThere ? 0 : phone.messageRows(), phone.entries() - phone.rows() + alreadyThere));
         QCOMPARE(rows(file, QStringLiteral("SELECT count(*), 0 FROM PhoneBook")), QStringList {QStringLiteral("%1|0").arg(phone.mobileRows() + phone.simRows())});
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "alarmdialog.h"
 #include "alarmshow.h"
+#include "backupfile.h"
 #include "clockreplies.h"
 #include "ecomport.h"
 #include "ephone.h"
@@ -10,6 +11,7 @@
 #include "onmodal.h"
 #include "phonesimprocess.h"
 #include "prompt.h"
+#include "simphone.h"
 #include "timedialog.h"
 #include "viewcontrolpanel.h"
 #include "viewphonebooks.h"
@@ -106,6 +108,7 @@ private slots:
     void clockAndAlarmReachThePhone();
     void backupAndRestoreThroughTheButtons();
     void backupIntoAFileThatTakesNothingSaysSo();
+    void restoreNamesWhatItLeftBehind();
     void internetWithoutTheConnector();
 
 private:
@@ -405,19 +408,24 @@ void TestControlPanel::backupAndRestoreThroughTheButtons()
     const QString file = m_dir.filePath(QStringLiteral("phone.tkf"));
 
     Prompt::setNextAnswer(true, source->displayName());
-    Prompt::setNextAnswer(true, file);
+    // Typed without its ending, which the restore dialog looks for.
+    Prompt::setNextAnswer(true, m_dir.filePath(QStringLiteral("phone")));
     button(*panel, QStringLiteral("backupButton"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     const QList<Prompt::Shown> asked = Prompt::history();
-    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.size(), 3);
     QCOMPARE(asked.at(1).kind, Prompt::Kind::SaveFile);
     QCOMPARE(asked.at(1).title, QStringLiteral("Backup"));
     QCOMPARE(asked.at(1).text, QStringLiteral("Tessaris Backup Files (*.tkf)"));
     QCOMPARE(asked.at(1).items, QStringList {QDir::homePath()});
-    QVERIFY(rowCount(file, QStringLiteral("PhoneBook"), QStringLiteral("BACKUP_MOBILE_PHONEBOOK")) > 0);
-    QVERIFY(rowCount(file, QStringLiteral("PhoneBook"), QStringLiteral("BACKUP_SIM_PHONEBOOK")) > 0);
-    QVERIFY(rowCount(file, QStringLiteral("MessageBook"), QStringLiteral("BACKUP_MOBILE_MESSAGEBOOK")) > 0);
+    const int fileMobile = rowCount(file, QStringLiteral("PhoneBook"), QStringLiteral("BACKUP_MOBILE_PHONEBOOK"));
+    const int fileSim = rowCount(file, QStringLiteral("PhoneBook"), QStringLiteral("BACKUP_SIM_PHONEBOOK"));
+    const int fileMessages = rowCount(file, QStringLiteral("MessageBook"), QStringLiteral("BACKUP_MOBILE_MESSAGEBOOK"));
+    QVERIFY(fileMobile > 0 && fileSim > 0 && fileMessages > 0);
+    QCOMPARE(asked.at(2).title, QStringLiteral("Backup Complete"));
+    QCOMPARE(asked.at(2).text,
+             QStringLiteral("Saved %1 + %2 contacts and %3 messages to phone.tkf").arg(fileMobile).arg(fileSim).arg(fileMessages));
 
     Prompt::clearHistory();
     Prompt::setNextAnswer(true, target->displayName());
@@ -426,13 +434,29 @@ void TestControlPanel::backupAndRestoreThroughTheButtons()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
     QCOMPARE(finished.at(1).at(0).toBool(), true);
     QCOMPARE(Prompt::history().at(1).title, QStringLiteral("Restore Backups"));
-    QCOMPARE(Prompt::history().size(), 2);
-    QCOMPARE(contactsOn(target, QStringLiteral("ME")),
-             rowCount(file, QStringLiteral("PhoneBook"), QStringLiteral("BACKUP_MOBILE_PHONEBOOK")));
-    QCOMPARE(contactsOn(target, QStringLiteral("SM")),
-             rowCount(file, QStringLiteral("PhoneBook"), QStringLiteral("BACKUP_SIM_PHONEBOOK")));
+    QCOMPARE(Prompt::history().size(), 3);
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Restore Complete"));
+    QCOMPARE(Prompt::lastText(),
+             QStringLiteral("Mobile %1, SIM %2, messages %3 written").arg(fileMobile).arg(fileSim).arg(fileMessages));
+    QCOMPARE(contactsOn(target, QStringLiteral("ME")), fileMobile);
+    QCOMPARE(contactsOn(target, QStringLiteral("SM")), fileSim);
     // The source phone was not written to.
     QCOMPARE(contactsOn(source, QStringLiteral("ME")), mobileContacts);
+
+    // The same file once more: asked once, and No adds nothing.
+    Prompt::clearHistory();
+    Prompt::setNextAnswer(true, target->displayName());
+    Prompt::setNextAnswer(true, file);
+    Prompt::setNextAnswer(false);
+    button(*panel, QStringLiteral("restoreButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 60000);
+    const int all = fileMobile + fileSim + fileMessages;
+    QCOMPARE(Prompt::history().size(), 4);
+    QCOMPARE(Prompt::history().at(2).kind, Prompt::Kind::Question);
+    QCOMPARE(Prompt::history().at(2).text,
+             QStringLiteral("%1 of the file's %1 entries are already on the phone. Add them again?").arg(all));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("Mobile 0, SIM 0, messages 0 written; %1 already on the phone, not added again").arg(all));
+    QCOMPARE(contactsOn(target, QStringLiteral("ME")), fileMobile);
 
     // A cancelled file dialog starts nothing.
     Prompt::clearHistory();
@@ -440,7 +464,7 @@ void TestControlPanel::backupAndRestoreThroughTheButtons()
     Prompt::setNextAnswer(false);
     button(*panel, QStringLiteral("backupButton"))->click();
     QTest::qWait(200);
-    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.size(), 3);
 }
 
 // A file whose tables are not the suite's takes no row: the window says the
@@ -469,6 +493,35 @@ void TestControlPanel::backupIntoAFileThatTakesNothingSaysSo()
     QTRY_COMPARE(Prompt::lastTitle(), QStringLiteral("Backup Failed"));
     QVERIFY(Prompt::lastText().startsWith(QLatin1String("The backup was not stored: ")));
     QVERIFY(button(*panel, QStringLiteral("backupButton"))->isEnabled());
+}
+
+// A SIM with room for one contact takes one of the file's two: the window
+// says what was written and names the one left behind, with the reason.
+void TestControlPanel::restoreNamesWhatItLeftBehind()
+{
+    SimState full;
+    full.sim = {PhoneEntry(QStringLiteral("Dee"), QStringLiteral("01711000004"), 1), PhoneEntry(QStringLiteral("Eve"), QStringLiteral("01711000005"), 2)};
+    SimPhone source(full);
+    QVERIFY2(source.start(), qPrintable(source.error()));
+    const QString file = m_dir.filePath(QStringLiteral("sim.tkf"));
+    QVERIFY(BackupFile::backup(*source.phone(), file).succeeded());
+    source.stop();
+    SimState small;
+    small.simLast = 1;
+    SimPhone target(small);
+    QVERIFY2(target.start(), qPrintable(target.error()));
+
+    std::unique_ptr<ViewControlPanel> panel = shownPanel();
+    QSignalSpy finished(panel.get(), &ViewControlPanel::bookCopyFinished);
+    // The only phone attached: chosen without asking.
+    Prompt::setNextAnswer(true, file);
+    button(*panel, QStringLiteral("restoreButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    const QString text = Prompt::lastText();
+    QVERIFY2(Prompt::lastTitle() == QStringLiteral("Restore Incomplete"), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("Mobile 0, SIM 1, messages 0 written; 1 did not fit: ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n\nNot written:\nSIM: Eve 01711000005: ")), qPrintable(text));
 }
 
 void TestControlPanel::internetWithoutTheConnector()

@@ -29,10 +29,15 @@ private slots:
     void cleanup();
 
     void backupWritesThreeBooks();
-    void contactOnBothBooksIsStoredOnce();
+    void contactOnBothBooksIsKeptInBoth();
     void secondBackupAddsOnlyWhatIsNew();
     void restoreFillsAnEmptyPhone();
-    void restoringTwiceWritesTwice();
+    void restoreOntoAPhoneHoldingSomeOfIt_data();
+    void restoreOntoAPhoneHoldingSomeOfIt();
+    void restoreNamesWhatDidNotFit();
+    void phoneFallingSilentEndsTheRestore();
+    void damagedFileWritesNothing();
+    void fileOfTheOldSchema();
     void unusableFileTouchesNothing();
     void fileThatTakesNothingFailsTheBackup_data();
     void fileThatTakesNothingFailsTheBackup();
@@ -72,7 +77,7 @@ void BackupTest::writeBackupOfSmallPhone(const QString& file)
 {
     SimPhone full(smallPhone());
     QVERIFY2(full.start(), qPrintable(full.error()));
-    QVERIFY(full.phone()->backup(file));
+    QVERIFY(BackupFile::backup(*full.phone(), file).succeeded());
 }
 
 void BackupTest::init()
@@ -124,7 +129,9 @@ void BackupTest::backupWritesThreeBooks()
 {
     SimPhone sim(smallPhone());
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    QVERIFY(sim.phone()->backup(tkf(QStringLiteral("a.tkf"))));
+    const BackupFile::Report report = BackupFile::backup(*sim.phone(), tkf(QStringLiteral("a.tkf")));
+    QVERIFY(report.succeeded());
+    QCOMPARE(report.summary(), QStringLiteral("Saved 3 + 2 contacts and 4 messages to a.tkf"));
 
     QCOMPARE(rows(tkf(QStringLiteral("a.tkf")), QStringLiteral("SELECT position, name, number, type FROM PhoneBook WHERE pb_name='BACKUP_MOBILE_PHONEBOOK'")),
              (QStringList {"1|Ann|+8801711000001|145", "2|Bob O'Neil|01711000002|129", "3|Cyd 100%|01711000003|129"}));
@@ -136,15 +143,23 @@ void BackupTest::backupWritesThreeBooks()
     QCOMPARE(rows(tkf(QStringLiteral("a.tkf")), QStringLiteral("SELECT count(*) FROM CachePhoneBook")), QStringList {"0"});
 }
 
-void BackupTest::contactOnBothBooksIsStoredOnce()
+// A contact kept in the phone's memory and on its SIM is backed up in both
+// books and comes back to both: a SIM wiped and restored loses nothing.
+void BackupTest::contactOnBothBooksIsKeptInBoth()
 {
     SimState s = smallPhone();
     s.sim.append(PhoneEntry(QStringLiteral("Ann"), QStringLiteral("+8801711000001"), 3, 145));
     SimPhone sim(s);
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    QVERIFY(sim.phone()->backup(tkf(QStringLiteral("b.tkf"))));
-    QCOMPARE(rows(tkf(QStringLiteral("b.tkf")), QStringLiteral("SELECT pb_name FROM PhoneBook WHERE name='Ann'")),
-             QStringList {"BACKUP_MOBILE_PHONEBOOK"});
+    const QString file = tkf(QStringLiteral("b.tkf"));
+    QCOMPARE(BackupFile::backup(*sim.phone(), file).summary(), QStringLiteral("Saved 3 + 3 contacts and 4 messages to b.tkf"));
+    QCOMPARE(rows(file, QStringLiteral("SELECT pb_name FROM PhoneBook WHERE name='Ann'")),
+             (QStringList {"BACKUP_MOBILE_PHONEBOOK", "BACKUP_SIM_PHONEBOOK"}));
+
+    SimPhone empty{SimState()};
+    QVERIFY2(empty.start(), qPrintable(empty.error()));
+    QVERIFY(BackupFile::restore(*empty.phone(), file).succeeded());
+    QCOMPARE(empty.contacts(QStringLiteral("SM")).size(), 3);
 }
 
 void BackupTest::secondBackupAddsOnlyWhatIsNew()
@@ -152,14 +167,16 @@ void BackupTest::secondBackupAddsOnlyWhatIsNew()
     SimPhone sim(smallPhone());
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     const QString file = tkf(QStringLiteral("c.tkf"));
-    QVERIFY(sim.phone()->backup(file));
-    QVERIFY(sim.phone()->backup(file));
+    QVERIFY(BackupFile::backup(*sim.phone(), file).succeeded());
+    const BackupFile::Report second = BackupFile::backup(*sim.phone(), file);
+    QVERIFY(second.succeeded());
+    QCOMPARE(second.summary(), QStringLiteral("Saved 0 + 0 contacts and 0 messages to c.tkf; 9 were in the file already"));
     QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"5"});
     QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM MessageBook")), QStringList {"4"});
 
     PhoneEntry added(QStringLiteral("Fay"), QStringLiteral("01711000006"));
     QVERIFY(sim.phone()->mobilePhoneBook()->addEntry(added) > 0);
-    QVERIFY(sim.phone()->backup(file));
+    QCOMPARE(BackupFile::backup(*sim.phone(), file).mobile.written, 1);
     QCOMPARE(rows(file, QStringLiteral("SELECT position FROM PhoneBook WHERE name='Fay' AND pb_name='BACKUP_MOBILE_PHONEBOOK'")),
              QStringList {"4"});
 }
@@ -170,7 +187,12 @@ void BackupTest::restoreFillsAnEmptyPhone()
     writeBackupOfSmallPhone(file);
     SimPhone empty{SimState()};
     QVERIFY2(empty.start(), qPrintable(empty.error()));
-    QVERIFY(empty.phone()->restore(file));
+    const RestorePlan plan = BackupFile::plan(*empty.phone(), file);
+    QVERIFY(plan.usable());
+    QCOMPARE(plan.onPhone(), 0);
+    const BackupFile::Report report = BackupFile::restore(*empty.phone(), plan, false);
+    QVERIFY(report.succeeded());
+    QCOMPARE(report.summary(), QStringLiteral("Mobile 3, SIM 2, messages 4 written"));
     QCOMPARE(empty.contacts(QStringLiteral("ME")).size(), 3);
     QCOMPARE(empty.contacts(QStringLiteral("SM")).size(), 2);
     QCOMPARE(empty.messages().size(), 4);
@@ -181,17 +203,181 @@ void BackupTest::restoreFillsAnEmptyPhone()
     QCOMPARE(simNames, (QStringList {"Dee", "Eve"}));
 }
 
-void BackupTest::restoringTwiceWritesTwice()
+// What the target phone holds before the restore.
+enum class Before { RestoredOnce, SomeOfTheFile, SameContactInTheOtherBook };
+Q_DECLARE_METATYPE(Before)
+
+void BackupTest::restoreOntoAPhoneHoldingSomeOfIt_data()
 {
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("again");
+    QTest::addColumn<int>("onPhone");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QList<int>>("afterwards"); // Mobile, SIM, messages
+    // The phone keeps no time stamp for the received messages written back
+    // to it; they count as there all the same.
+    QTest::newRow("second restore adds nothing") << Before::RestoredOnce << false << 9
+                                                 << "Mobile 0, SIM 0, messages 0 written; 9 already on the phone, not added again"
+                                                 << QList<int> {3, 2, 4};
+    QTest::newRow("second restore, asked to add again") << Before::RestoredOnce << true << 9
+                                                        << "Mobile 3, SIM 2, messages 4 written" << QList<int> {6, 4, 8};
+    QTest::newRow("two of the entries there, under other slots") << Before::SomeOfTheFile << false << 2
+                                                                  << "Mobile 2, SIM 2, messages 3 written; 2 already on the phone, not added again"
+                                                                  << QList<int> {3, 2, 4};
+    QTest::newRow("a contact in the other book is not there") << Before::SameContactInTheOtherBook << false << 0
+                                                              << "Mobile 3, SIM 2, messages 4 written" << QList<int> {3, 3, 4};
+}
+
+void BackupTest::restoreOntoAPhoneHoldingSomeOfIt()
+{
+    QFETCH(Before, before);
+    QFETCH(bool, again);
+    QFETCH(int, onPhone);
+    QFETCH(QString, summary);
+    QFETCH(QList<int>, afterwards);
     const QString file = tkf(QStringLiteral("e.tkf"));
     writeBackupOfSmallPhone(file);
+    const SimState full = smallPhone();
+    SimState s;
+    if (before == Before::SomeOfTheFile) {
+        s.mobile = {PhoneEntry(QStringLiteral("Ann"), QStringLiteral("+8801711000001"), 40, 145)};
+        s.messages = {full.messages.at(0)};
+    }
+    if (before == Before::SameContactInTheOtherBook)
+        s.sim = {PhoneEntry(QStringLiteral("Ann"), QStringLiteral("+8801711000001"), 7, 145)};
+    SimPhone target(s);
+    QVERIFY2(target.start(), qPrintable(target.error()));
+    if (before == Before::RestoredOnce)
+        QVERIFY(BackupFile::restore(*target.phone(), file).succeeded());
+
+    const RestorePlan plan = BackupFile::plan(*target.phone(), file);
+    QCOMPARE(plan.onPhone(), onPhone);
+    QCOMPARE(plan.question(), QStringLiteral("%1 of the file's 9 entries are already on the phone. Add them again?").arg(onPhone));
+    const BackupFile::Report report = BackupFile::restore(*target.phone(), plan, again);
+    QVERIFY(report.succeeded());
+    QCOMPARE(report.summary(), summary);
+    QCOMPARE((QList<int> {int(target.contacts(QStringLiteral("ME")).size()), int(target.contacts(QStringLiteral("SM")).size()),
+                          int(target.messages().size())}),
+             afterwards);
+}
+
+void BackupTest::restoreNamesWhatDidNotFit()
+{
+    const QString file = tkf(QStringLiteral("g.tkf"));
+    writeBackupOfSmallPhone(file);
+    SimState small;
+    small.simLast = 1;
+    SimPhone target(small);
+    QVERIFY2(target.start(), qPrintable(target.error()));
+    const BackupFile::Report report = BackupFile::restore(*target.phone(), file);
+    QVERIFY(!report.succeeded());
+    QCOMPARE(report.sim.written, 1);
+    QCOMPARE(report.notPlaced.size(), 1);
+    QCOMPARE(report.notPlaced.first().book, QStringLiteral("SIM"));
+    QCOMPARE(report.notPlaced.first().entry, QStringLiteral("Eve 01711000005"));
+    QVERIFY(!report.notPlaced.first().why.isEmpty());
+    QVERIFY2(report.summary().startsWith(QStringLiteral("Mobile 3, SIM 1, messages 4 written; 1 did not fit: ")),
+             qPrintable(report.summary()));
+    QCOMPARE(target.messages().size(), 4);
+}
+
+void BackupTest::phoneFallingSilentEndsTheRestore()
+{
+    const QString file = tkf(QStringLiteral("h.tkf"));
+    writeBackupOfSmallPhone(file);
+    // Answers its set-up and the reading of its books, then falls silent
+    // while the restore writes.
+    SimPhone target(SimState(), {QStringLiteral("--stop-after"), QStringLiteral("20")});
+    QVERIFY2(target.start(), qPrintable(target.error()));
+    QElapsedTimer clock;
+    clock.start();
+    const BackupFile::Report report = BackupFile::restore(*target.phone(), file);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!report.succeeded());
+    if (!report.phoneError.isEmpty())
+        QSKIP("the phone fell silent before its books were read; nothing was written");
+    QCOMPARE(report.written() + report.notPlaced.size(), 9);
+    QVERIFY(report.notPlaced.last().linkLost);
+    QVERIFY2(report.summary().contains(QStringLiteral(" not written: ")), qPrintable(report.summary()));
+}
+
+// The file's message table is damaged: the contacts can be read, the
+// messages cannot. Nothing reaches the phone, so a second try after the file
+// is mended adds nothing twice.
+void BackupTest::damagedFileWritesNothing()
+{
+    const QString file = tkf(QStringLiteral("damaged.tkf"));
+    writeBackupOfSmallPhone(file);
+    const QStringList root = rows(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='MessageBook'"));
+    const QStringList pageSize = rows(file, QStringLiteral("PRAGMA page_size"));
+    QCOMPARE(root.size(), 1);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((root.first().toLongLong() - 1) * pageSize.first().toLongLong()));
+        f.write(QByteArray(64, '\xA5'));
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray damaged = f.readAll();
+    f.close();
+
     SimPhone empty{SimState()};
     QVERIFY2(empty.start(), qPrintable(empty.error()));
-    QVERIFY(empty.phone()->restore(file));
-    QVERIFY(empty.phone()->restore(file));
-    QCOMPARE(empty.contacts(QStringLiteral("ME")).size(), 6);
-    QCOMPARE(empty.contacts(QStringLiteral("SM")).size(), 4);
-    QCOMPARE(empty.messages().size(), 8);
+    empty.clearLog();
+    const BackupFile::Report report = BackupFile::restore(*empty.phone(), file);
+    QVERIFY(!report.succeeded());
+    QVERIFY2(report.fileError.startsWith(QStringLiteral("the books of %1 could not be read: ").arg(file)), qPrintable(report.fileError));
+    QCOMPARE(report.written(), 0);
+    QVERIFY(empty.log().filter(QStringLiteral("+CPBW")).isEmpty());
+    QVERIFY(empty.log().filter(QStringLiteral("+CMGW")).isEmpty());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+}
+
+// A file written before contacts were unique per book: its SIM book lacks
+// the contacts also in the phone memory. It restores as it is, and is not
+// changed by the reading; a backup into it brings it up to the per-book
+// rule and keeps every row it had.
+void BackupTest::fileOfTheOldSchema()
+{
+    const QString file = tkf(QStringLiteral("old.tkf"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& statement :
+             {QStringLiteral("create TABLE IF NOT EXISTS PhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"),
+              QStringLiteral("create TABLE IF NOT EXISTS CachePhoneBook(   position INTEGER not null, name, number, type, pb_name not null,   PRIMARY KEY(position, pb_name),   UNIQUE(name, number, type))"),
+              QStringLiteral("create TABLE IF NOT EXISTS MessageBook(   position INTEGER not null, text, number, time, type, mb_name not null,   PRIMARY KEY(position, mb_name),   UNIQUE(text, number, time, type))"),
+              QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '+8801711000001', '145', 'BACKUP_MOBILE_PHONEBOOK')"),
+              QStringLiteral("INSERT INTO PhoneBook VALUES(2, 'Old', '555', '129', 'BACKUP_MOBILE_PHONEBOOK')"),
+              QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Dee', '01711000004', '129', 'BACKUP_SIM_PHONEBOOK')"),
+              QStringLiteral("INSERT INTO MessageBook VALUES(1, 'Hi', '555', '', 3, 'BACKUP_MOBILE_MESSAGEBOOK')")})
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+
+    SimPhone empty{SimState()};
+    QVERIFY2(empty.start(), qPrintable(empty.error()));
+    QCOMPARE(BackupFile::restore(*empty.phone(), file).summary(), QStringLiteral("Mobile 2, SIM 1, messages 1 written"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    f.close();
+
+    SimState s = smallPhone();
+    s.sim.append(PhoneEntry(QStringLiteral("Ann"), QStringLiteral("+8801711000001"), 3, 145));
+    SimPhone sim(s);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    QVERIFY(BackupFile::backup(*sim.phone(), file).succeeded());
+    QCOMPARE(rows(file, QStringLiteral("SELECT position, name, pb_name FROM PhoneBook WHERE name IN ('Ann', 'Old', 'Dee')")),
+             (QStringList {"1|Ann|BACKUP_MOBILE_PHONEBOOK", "1|Dee|BACKUP_SIM_PHONEBOOK", "2|Old|BACKUP_MOBILE_PHONEBOOK",
+                           "3|Ann|BACKUP_SIM_PHONEBOOK"}));
 }
 
 void BackupTest::unusableFileTouchesNothing()
@@ -205,13 +391,15 @@ void BackupTest::unusableFileTouchesNothing()
         f.write("these are my notes, not a backup\n");
     }
     sim.clearLog();
-    Prompt::setNextAnswer(true);
-    QVERIFY(!sim.phone()->restore(file));
-    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Database Error!"));
+    const BackupFile::Report restored = BackupFile::restore(*sim.phone(), file);
+    QVERIFY(!restored.opened);
+    QVERIFY2(restored.fileError.startsWith(QStringLiteral("%1 cannot be opened as a backup file: ").arg(file)),
+             qPrintable(restored.fileError));
     QVERIFY(sim.log().filter(QStringLiteral("+CPBW")).isEmpty());
     QVERIFY(sim.log().filter(QStringLiteral("+CMGW")).isEmpty());
     Prompt::setNextAnswer(true);
-    QVERIFY(!sim.phone()->backup(file));
+    QVERIFY(!BackupFile::backup(*sim.phone(), file).succeeded());
+    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Database Error!"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("these are my notes, not a backup\n"));
@@ -285,7 +473,7 @@ void BackupTest::fileThatTakesNothingFailsTheBackup()
     QVERIFY(report.opened);
     QVERIFY(!report.succeeded());
     QVERIFY2(report.fileError.startsWith(file) && report.fileError.contains(reason), qPrintable(report.fileError));
-    QCOMPARE(report.stored, 0);
+    QCOMPARE(report.written(), 0);
     locked.reset();
     if (refusal == Refusal::AnotherReader)
         QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"0"});
@@ -298,7 +486,7 @@ void BackupTest::fileThatTakesNothingFailsTheBackup()
     }
     // The same file, once it takes writes again, takes the whole backup.
     if (refusal != Refusal::MarkedReadOnly) {
-        QVERIFY(sim.phone()->backup(file));
+        QVERIFY(BackupFile::backup(*sim.phone(), file).succeeded());
         QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"5"});
     }
 }
@@ -332,18 +520,20 @@ void BackupTest::restoreFromFileThatCannotBeWritten()
         QVERIFY2(report.fileError.contains(QStringLiteral("no such table")), qPrintable(report.fileError));
 }
 
+// The bytes in the file are the text's UTF-8, and a restore gives the very
+// same text back.
 void BackupTest::textOutsideLatin1IsBackedUpExactly()
 {
     SimState s;
     s.mobile = {PhoneEntry(QStringLiteral("রহিম উদ্দিন"), QStringLiteral("+8801720334455"), 1, 145),
-                PhoneEntry(QStringLiteral("Zoë, \"Z\" O'Hara"), QStringLiteral("01711000002"), 2, 129)};
+                PhoneEntry(QStringLiteral("Zoë \"Z\" O'Hara"), QStringLiteral("01711000002"), 2, 129)};
     s.sim = {PhoneEntry(QStringLiteral("মা 😀"), QStringLiteral("+8801713000113"), 1, 145)};
     s.messages = {MessageEntry(nullptr, 1, QStringLiteral("+8801713000113"), QStringLiteral("আমি আসছি, অপেক্ষা করো। 😀 @ 'x', \"y\""),
                                QStringLiteral("24/05/01,19:05:30+24"), 1)};
     SimPhone sim(s);
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     const QString file = tkf(QStringLiteral("bangla.tkf"));
-    QVERIFY(sim.phone()->backup(file));
+    QVERIFY(BackupFile::backup(*sim.phone(), file).succeeded());
 
     // The bytes in the file are the UTF-8 of the text, nothing re-encoded.
     QStringList names;
@@ -353,6 +543,22 @@ void BackupTest::textOutsideLatin1IsBackedUpExactly()
     QCOMPARE(rows(file, QStringLiteral("SELECT hex(name) FROM PhoneBook")), names);
     QCOMPARE(rows(file, QStringLiteral("SELECT hex(text) FROM MessageBook")),
              QStringList {QString::fromLatin1(s.messages.first().text.toUtf8().toHex().toUpper())});
+
+    // And the very same text reaches an empty phone.
+    SimPhone empty{SimState()};
+    QVERIFY2(empty.start(), qPrintable(empty.error()));
+    const BackupFile::Report restored = BackupFile::restore(*empty.phone(), file);
+    QVERIFY2(restored.succeeded(), qPrintable(restored.summary() + restored.notPlacedLines().join(QLatin1Char('\n'))));
+    const auto field = [](const QJsonArray& list, const char* key) {
+        QStringList values;
+        for (const QJsonValue& v : list)
+            values.append(v.toObject().value(QLatin1String(key)).toString());
+        values.sort();
+        return values;
+    };
+    QCOMPARE(field(empty.contacts(QStringLiteral("ME")), "name"), field(sim.contacts(QStringLiteral("ME")), "name"));
+    QCOMPARE(field(empty.contacts(QStringLiteral("SM")), "name"), field(sim.contacts(QStringLiteral("SM")), "name"));
+    QCOMPARE(field(empty.messages(), "text"), field(sim.messages(), "text"));
 }
 
 void BackupTest::silentPhoneLeavesEverythingConsistent()
@@ -363,7 +569,9 @@ void BackupTest::silentPhoneLeavesEverythingConsistent()
     const QString file = tkf(QStringLiteral("f.tkf"));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!sim.phone()->backup(file));
+    const BackupFile::Report report = BackupFile::backup(*sim.phone(), file);
+    QVERIFY(!report.succeeded());
+    QVERIFY2(report.phoneError.contains(QStringLiteral("does not answer")), qPrintable(report.phoneError));
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rows(file, QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
     QCOMPARE(rows(QStringLiteral("tkb.sqlite"), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});

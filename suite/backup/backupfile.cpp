@@ -1,0 +1,185 @@
+#include "backupfile.h"
+
+#include "backuplog.h"
+#include "ecellmessagebook.h"
+#include "ecellphonebook.h"
+#include "elocalmessagebook.h"
+#include "elocalphonebook.h"
+#include "ephone.h"
+#include "localdatabase.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Back on "tkb.sqlite" on every way out, and no backup book object left
+// behind to answer later from a file that is no longer open.
+class FileSession {
+public:
+    explicit FileSession(const QString& fileName) : m_opened(openDatabase(fileName)) {}
+    ~FileSession()
+    {
+        for (const QString& name : {backupMobileBook, backupSimBook})
+            ELocalPhoneBook::dropBook(name);
+        ELocalMessageBook::dropBook(backupMessageBook);
+        openDefaultDatabase();
+    }
+    FileSession(const FileSession&) = delete;
+    FileSession& operator=(const FileSession&) = delete;
+    bool opened() const { return m_opened; }
+
+private:
+    bool m_opened;
+};
+
+// A fresh object, so the book is read from the file open now.
+ELocalPhoneBook* freshPhoneBook(const QString& name)
+{
+    ELocalPhoneBook::dropBook(name);
+    return ELocalPhoneBook::localBook(name);
+}
+
+ELocalMessageBook* freshMessageBook(const QString& name)
+{
+    ELocalMessageBook::dropBook(name);
+    return ELocalMessageBook::localBook(name);
+}
+
+QString linkReason(EPhone& phone)
+{
+    const QString link = phone.linkProblem();
+    return link.isEmpty() ? QStringLiteral("the phone does not answer") : link;
+}
+
+// Into the file: a book the file does not take ends the backup; entries the
+// file already holds in that book are counted apart and are no failure.
+template <class From, class To>
+bool backupBook(EPhone& phone, From* from, To* to, BackupReport::Book& tally, BackupReport& report)
+{
+    const auto entries = from->entries();
+    if (!from->loaded() && report.phoneError.isEmpty())
+        report.phoneError = QStringLiteral("the %1 book of the phone could not be read: %2").arg(from->bookName(), linkReason(phone));
+    const int stored = to->addEntries(entries);
+    const QString failure = to->failure();
+    if (!failure.isEmpty()) {
+        report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(report.fileName, failure);
+        return false;
+    }
+    tally.written = stored;
+    tally.alreadyThere = int(entries.size()) - stored;
+    return true;
+}
+
+QString described(const PhoneEntry& e)
+{
+    return e.name + QLatin1Char(' ') + e.number;
+}
+
+QString described(const MessageEntry& e)
+{
+    constexpr int shown = 30;
+    const QString text = e.text.size() > shown ? e.text.left(shown - 3) + QStringLiteral("...") : e.text;
+    return QStringLiteral("%1 \"%2\"").arg(e.number, text);
+}
+
+// Onto the phone, entry by entry, so each refusal keeps its own reason. A
+// phone that stops answering (or is taken by another program) ends the
+// writing: what is left is reported with that reason, not tried one by one
+// against a phone that is gone.
+class Restorer {
+public:
+    Restorer(EPhone& phone, bool again, BackupReport& report) : m_phone(phone), m_again(again), m_report(report) {}
+
+    template <class Entry, class Book>
+    void book(Book* book, const QList<Entry>& entries, const QList<bool>& held, BackupReport::Book& tally)
+    {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            Entry entry = entries.at(i);
+            if (held.value(i) && !m_again) {
+                ++tally.alreadyThere;
+                continue;
+            }
+            if (!m_lost.isEmpty()) {
+                m_report.notPlaced.append({tally.name, described(entry), m_lost, true});
+                continue;
+            }
+            const BookChange change = book->add(entry);
+            if (change.done()) {
+                ++tally.written;
+                continue;
+            }
+            if (m_phone.silent() || !m_phone.linkProblem().isEmpty()) {
+                m_lost = linkReason(m_phone);
+                m_report.notPlaced.append({tally.name, described(entry), m_lost, true});
+                continue;
+            }
+            const QString why = change.why.isEmpty() ? QStringLiteral("the phone refused it") : change.why;
+            m_report.notPlaced.append({tally.name, described(entry), why, false});
+        }
+    }
+
+private:
+    EPhone& m_phone;
+    bool m_again;
+    BackupReport& m_report;
+    QString m_lost;
+};
+
+} // namespace
+
+BackupFile::Report BackupFile::backup(EPhone& phone, const QString& fileName)
+{
+    Report report;
+    report.direction = Report::Direction::Backup;
+    report.fileName = fileName;
+    FileSession session(fileName);
+    report.opened = session.opened();
+    if (!report.opened)
+        return report;
+    QString reason;
+    // A file of an earlier backup is brought to the per-book rule first, or
+    // the SIM's contacts equal to the phone memory's would be left out.
+    if (!createTables(&reason) || !upgradeTables(&reason)) {
+        report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(fileName, reason);
+        qCDebug(lcBackup).noquote() << report.fileError;
+        return report;
+    }
+    bool taken = backupBook(phone, phone.mobilePhoneBook(), freshPhoneBook(backupMobileBook), report.mobile, report);
+    ELocalPhoneBook::dropBook(backupMobileBook);
+    taken = taken && backupBook(phone, phone.simPhoneBook(), freshPhoneBook(backupSimBook), report.sim, report);
+    ELocalPhoneBook::dropBook(backupSimBook);
+    taken = taken && backupBook(phone, phone.messageBook(), freshMessageBook(backupMessageBook), report.messages, report);
+    ELocalMessageBook::dropBook(backupMessageBook);
+    qCDebug(lcBackup).noquote() << report.summary() << report.fileError << report.phoneError;
+    return report;
+}
+
+RestorePlan BackupFile::plan(EPhone& phone, const QString& fileName)
+{
+    return RestorePlan::make(phone, fileName);
+}
+
+BackupFile::Report BackupFile::restore(EPhone& phone, const RestorePlan& plan, bool again)
+{
+    Report report = plan.report;
+    if (!plan.usable())
+        return report;
+    Restorer restorer(phone, again, report);
+    restorer.book(phone.mobilePhoneBook(), plan.contents.mobile, plan.mobileOnPhone, report.mobile);
+    restorer.book(phone.simPhoneBook(), plan.contents.sim, plan.simOnPhone, report.sim);
+    restorer.book(phone.messageBook(), plan.contents.messages, plan.messagesOnPhone, report.messages);
+    qCDebug(lcBackup).noquote() << "restore from" << plan.report.fileName << ":" << report.summary();
+    return report;
+}
+
+BackupFile::Report BackupFile::restore(EPhone& phone, const QString& fileName, bool again)
+{
+    return restore(phone, plan(phone, fileName), again);
+}
+
+QString BackupFile::withSuffix(const QString& fileName)
+{
+    if (fileName.isEmpty() || QFileInfo(fileName).suffix().compare(QLatin1String("tkf"), Qt::CaseInsensitive) == 0)
+        return fileName;
+    return fileName + QStringLiteral(".tkf");
+}
