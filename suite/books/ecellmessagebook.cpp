@@ -236,8 +236,9 @@ BookChange ECellMessageBook::removeIfShown(const MessageEntry& shown)
     if (ready) {
         const QStringList read = sent(QStringLiteral("+CMGR=%1").arg(shown.position));
         const std::optional<MessageEntry> there = parsedRead(read, shown.position, set, form);
-        // A phone answers the read of an empty slot with an error of its own.
-        if (succeeded(read) || result.startsWith(QLatin1String("+CMS ERROR:"))) {
+        // Phones answer the read of an empty slot with an error ("ERROR",
+        // "+CMS ERROR: 321"): a slot the phone will not read is not deleted.
+        if (!PhoneFailure::unanswered(read)) {
             if (!there || !there->holdsSame(shown))
                 change = BookChange::stale();
             else if (succeeded(sent(QStringLiteral("+CMGD=%1,0").arg(shown.position))))
