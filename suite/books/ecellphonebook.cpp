@@ -2,7 +2,7 @@
 
 #include "booklog.h"
 #include "ecomport.h"
-#include "commandtext.h"
+#include "contactwire.h"
 #include "ephone.h"
 #include "phonebookreplies.h"
 #include "phonecharset.h"
@@ -344,7 +344,7 @@ ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wir
             }
         }
         m_knownEmpty = -1;
-        if (!succeeded(send(hold, writeCommand(slot, wire))))
+        if (!succeeded(send(hold, wire.writeCommand(slot))))
             return;
         result = SlotWrite::Written;
         *stored = readBack(hold, slot);
@@ -365,7 +365,7 @@ bool ECellPhoneBook::writeEntry(PhoneEntry& entry)
     bool written = false;
     std::optional<PhoneEntry> readBack;
     inHold([&](const Hold& hold) {
-        written = succeeded(send(hold, writeCommand(entry.position, *wire)));
+        written = succeeded(send(hold, wire->writeCommand(entry.position)));
         bool answered = false;
         if (written)
             readBack = slotOn(hold, entry.position, &answered);
@@ -428,7 +428,7 @@ BookChange ECellPhoneBook::writeIfShown(const PhoneEntry& shown, PhoneEntry& cha
             qCDebug(lcBooks).noquote() << "Slot" << shown.position << "of" << bookName()
                                        << "no longer holds the contact shown; not overwritten";
             change = BookChange::stale();
-        } else if (succeeded(send(hold, writeCommand(shown.position, *wire)))) {
+        } else if (succeeded(send(hold, wire->writeCommand(shown.position)))) {
             change = BookChange::ok();
             readBack = slotOn(hold, shown.position, &answered);
         }
@@ -482,68 +482,9 @@ QString ECellPhoneBook::refusal(const PhoneEntry& entry)
     return why;
 }
 
-// Name and number as the phone's character set writes them, checked against
-// what the book takes; the limits count what the phone stores, so a Bangla
-// name is measured in UCS2 units, not in the hex digits that carry it.
 std::optional<ECellPhoneBook::Wire> ECellPhoneBook::wireForm(const PhoneEntry& entry, QString* why)
 {
     const TextSet set = m_phone->textSet();
-    const std::optional<QString> name = PhoneCharset::encode(entry.name, set);
-    if (!name) {
-        *why = QStringLiteral("the phone's character set (%1) cannot carry the name")
-                   .arg(set == TextSet::Unset ? QStringLiteral("its own") : PhoneCharset::name(set));
-        return std::nullopt;
-    }
-    // A control character is never part of a name, whatever carries it; a
-    // double quote can be where the set hex-encodes it.
-    QString plain = entry.name;
-    plain.remove(QLatin1Char('"'));
-    if (!CommandText::fitsQuotedParameter(plain)) {
-        *why = QStringLiteral("the name holds a control character, which the phone would take as the end of "
-                              "the command");
-        return std::nullopt;
-    }
-    if (!CommandText::fitsQuotedParameter(entry.number)) {
-        *why = QStringLiteral("the number holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-        return std::nullopt;
-    }
-    const Wire wire{*name, m_phone->encodeNumber(entry.number), PhoneEntry::typeFor(entry.number, entry.type)};
-    if (!CommandText::fitsQuotedParameter(wire.name)) {
-        *why = QStringLiteral("the name holds a double quote, which the phone would take as the end of the "
-                              "command");
-        return std::nullopt;
-    }
-    if (!CommandText::fitsQuotedParameter(wire.number)) {
-        *why = QStringLiteral("the number holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-        return std::nullopt;
-    }
-    const PhoneBookCapacity limits = capacity();
-    const int nameLength = PhoneCharset::storedLength(entry.name);
-    if (limits.nameLength > 0 && nameLength > limits.nameLength) {
-        *why = QStringLiteral("the name takes %1 characters in the phone; the %2 book holds names of at most %3")
-                   .arg(nameLength)
-                   .arg(bookName())
-                   .arg(limits.nameLength);
-        return std::nullopt;
-    }
-    // A leading plus is kept as the number's type, not as a digit.
-    const qsizetype digits = entry.number.size() - (entry.number.startsWith(QLatin1Char('+')) ? 1 : 0);
-    if (limits.numberLength > 0 && digits > limits.numberLength) {
-        *why = QStringLiteral("the number has %1 digits; the %2 book holds numbers of at most %3")
-                   .arg(digits)
-                   .arg(bookName())
-                   .arg(limits.numberLength);
-        return std::nullopt;
-    }
-    why->clear();
-    return wire;
+    return ContactWire::of(entry, set, m_phone->encodeNumber(entry.number), capacity(), bookName(), why);
 }
 
-QString ECellPhoneBook::writeCommand(int position, const Wire& wire) const
-{
-    // One arg() call: a "%1" typed in a name must stay text.
-    return QStringLiteral("+CPBW=%1,\"%2\",%3,\"%4\"")
-        .arg(QString::number(position), wire.number, QString::number(wire.type), wire.name);
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contactwire.h"
 #include "ephonebook.h"
 #include "phonebookreplies.h"
 #include "phonecharset.h"
@@ -56,11 +57,7 @@ protected:
 
 private:
     enum class SlotWrite { Written, Taken, Failed };
-    struct Wire {
-        QString name;
-        QString number;
-        int type;
-    };
+    using Wire = ContactWire;
     // A hold of the port with the phone in the book's character set and
     // storage.
     struct Hold {
@@ -84,7 +81,6 @@ private:
     int freeSlot();
     QString fullBook() const;
     std::optional<Wire> wireForm(const PhoneEntry& entry, QString* why);
-    QString writeCommand(int position, const Wire& wire) const;
     SlotWrite writeIfEmpty(int slot, const Wire& wire, std::optional<PhoneEntry>* stored);
     bool selectOn(EComPort& port, const QStringList& setup);
     std::optional<PhoneEntry> slotOn(const Hold& hold, int slot, bool* answered);

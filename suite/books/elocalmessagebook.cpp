@@ -168,9 +168,7 @@ BookChange ELocalMessageBook::writeIfShown(const MessageEntry& shown, MessageEnt
         || !m_store.run(query,
                         QStringLiteral("UPDATE MessageBook SET text=?, number=?, time=?, type=? WHERE ") + shownRow,
                         values)) {
-        // A refusal by the UNIQUE rule leaves no failure of the database.
-        return BookChange::failed(m_store.failure().isEmpty() ? QStringLiteral("the computer already keeps that message")
-                                                              : QString());
+        return BookChange::failed(failureReason());
     }
     if (query.numRowsAffected() == 0)
         return BookChange::stale();
@@ -179,9 +177,12 @@ BookChange ELocalMessageBook::writeIfShown(const MessageEntry& shown, MessageEnt
     return BookChange::ok();
 }
 
+// Called after a change failed: a failure that is not the database's was
+// the UNIQUE rule's refusal.
 QString ELocalMessageBook::failureReason()
 {
-    return m_store.failure();
+    const QString failure = m_store.failure();
+    return failure.isEmpty() ? QStringLiteral("the %1 book already holds that message").arg(bookName()) : failure;
 }
 
 void ELocalMessageBook::beginBulkWrite()

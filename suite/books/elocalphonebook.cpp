@@ -203,9 +203,7 @@ BookChange ELocalPhoneBook::writeIfShown(const PhoneEntry& shown, PhoneEntry& ch
     if (!m_store.start()
         || !m_store.run(query, QStringLiteral("UPDATE PhoneBook SET name=?, number=?, type=? WHERE ") + shownRow,
                         values)) {
-        // A refusal by the UNIQUE rule leaves no failure of the database.
-        return BookChange::failed(m_store.failure().isEmpty() ? QStringLiteral("the computer already keeps that contact")
-                                                              : QString());
+        return BookChange::failed(failureReason());
     }
     if (query.numRowsAffected() == 0)
         return BookChange::stale();
@@ -214,9 +212,12 @@ BookChange ELocalPhoneBook::writeIfShown(const PhoneEntry& shown, PhoneEntry& ch
     return BookChange::ok();
 }
 
+// Called after a change failed: a failure that is not the database's was
+// the UNIQUE rule's refusal.
 QString ELocalPhoneBook::failureReason()
 {
-    return m_store.failure();
+    const QString failure = m_store.failure();
+    return failure.isEmpty() ? QStringLiteral("the %1 book already holds that contact").arg(bookName()) : failure;
 }
 
 // Within a batch the transaction keeps other writers out of the table once

@@ -36,6 +36,7 @@ private slots:
     void messageChangeMeetsAnOutdatedList_data();
     void messageChangeMeetsAnOutdatedList();
     void typeFollowsTheNumber();
+    void refusalSaysWhy();
 
 private:
     static void exec(const QString& statement);
@@ -449,6 +450,28 @@ void LocalBooksTest::typeFollowsTheNumber()
     QCOMPARE(national.type, 129);
     QCOMPARE(hexOf(QStringLiteral("SELECT type FROM PhoneBook WHERE position=1")), QStringLiteral("129"));
     QVERIFY(book->deleteEntryIfSame(national));
+}
+
+void LocalBooksTest::refusalSaysWhy()
+{
+    ELocalPhoneBook* book = ELocalPhoneBook::localBook(QStringLiteral("Default"));
+    PhoneEntry ann(QStringLiteral("Ann"), QStringLiteral("1"));
+    QVERIFY(book->add(ann).done());
+    PhoneEntry again = ann;
+    const BookChange twice = book->add(again);
+    QCOMPARE(twice.status, BookChange::Failed);
+    QCOMPARE(twice.why, QStringLiteral("the Default book already holds that contact"));
+
+    QVERIFY(openDatabase(QStringLiteral(":memory:")));
+    QVERIFY(markDatabaseReadOnly(QStringLiteral("tkb.sqlite")));
+    QVERIFY(openDefaultDatabase());
+    PhoneEntry bob(QStringLiteral("Bob"), QStringLiteral("2"));
+    const BookChange readOnly = book->add(bob);
+    QCOMPARE(readOnly.status, BookChange::Failed);
+    QVERIFY2(readOnly.why.contains(QStringLiteral("readonly")), qPrintable(readOnly.why));
+    const BookChange edit = book->updateShown(ann, bob);
+    QCOMPARE(edit.status, BookChange::Failed);
+    QVERIFY2(edit.why.contains(QStringLiteral("readonly")), qPrintable(edit.why));
 }
 
 QTEST_MAIN(LocalBooksTest)
