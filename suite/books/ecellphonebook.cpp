@@ -295,7 +295,7 @@ std::optional<PhoneEntry> ECellPhoneBook::readBack(const Hold& hold, int slot)
 {
     const int next = slot + 1;
     const QMap<int, PhoneEntry>& cache = entriesByPosition();
-    const bool withNext = m_batchPort && next <= capacity().lastIndex
+    const bool withNext = m_inBatch && next <= capacity().lastIndex
         && (!cache.contains(next) || !cache.value(next).book);
     if (!withNext) {
         bool answered = false;
