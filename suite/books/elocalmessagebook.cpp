@@ -182,7 +182,7 @@ BookChange ELocalMessageBook::writeIfShown(const MessageEntry& shown, MessageEnt
 QString ELocalMessageBook::failureReason()
 {
     const QString failure = m_store.failure();
-    return failure.isEmpty() ? QStringLiteral("the %1 book already holds that message").arg(bookName()) : failure;
+    return failure.isEmpty() ? QStringLiteral("the book already holds this message") : failure;
 }
 
 void ELocalMessageBook::beginBulkWrite()

@@ -217,7 +217,7 @@ BookChange ELocalPhoneBook::writeIfShown(const PhoneEntry& shown, PhoneEntry& ch
 QString ELocalPhoneBook::failureReason()
 {
     const QString failure = m_store.failure();
-    return failure.isEmpty() ? QStringLiteral("the %1 book already holds that contact").arg(bookName()) : failure;
+    return failure.isEmpty() ? QStringLiteral("the book already holds this contact") : failure;
 }
 
 // Within a batch the transaction keeps other writers out of the table once

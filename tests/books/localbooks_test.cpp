@@ -460,7 +460,7 @@ void LocalBooksTest::refusalSaysWhy()
     PhoneEntry again = ann;
     const BookChange twice = book->add(again);
     QCOMPARE(twice.status, BookChange::Failed);
-    QCOMPARE(twice.why, QStringLiteral("the Default book already holds that contact"));
+    QCOMPARE(twice.why, QStringLiteral("the book already holds this contact"));
 
     QVERIFY(openDatabase(QStringLiteral(":memory:")));
     QVERIFY(markDatabaseReadOnly(QStringLiteral("tkb.sqlite")));
