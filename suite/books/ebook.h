@@ -121,17 +121,7 @@ public:
     // Deletes the entry at `expected.position` only while the book still
     // holds that very entry there: a position kept from an earlier reading
     // may since have gone to another entry, which must not be deleted.
-    bool deleteEntryIfSame(const Entry& expected)
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_entriesByPosition.constFind(expected.position);
-        if (it == m_entriesByPosition.constEnd() || !it->holdsSame(expected))
-            return false;
-        if (!removeEntry(expected.position))
-            return false;
-        m_entriesByPosition.remove(expected.position);
-        return true;
-    }
+    bool deleteEntryIfSame(const Entry& expected) { return deleteShown(expected).done(); }
 
     // The conditional changes the windows make: each acts only while the
     // book still holds `shown` as the user saw it, checked against the store
@@ -141,36 +131,31 @@ public:
     BookChange deleteShown(const Entry& shown)
     {
         QMutexLocker lock(&m_mutex);
-        if (!readEntry(shown.position).holdsSame(shown)) {
-            reloadCache();
-            return BookChange::stale();
-        }
-        if (!removeEntry(shown.position))
-            return BookChange::failed(failureReason());
-        m_entriesByPosition.remove(shown.position);
-        return BookChange::ok();
+        const BookChange change = settled(removeIfShown(shown));
+        if (change.done())
+            m_entriesByPosition.remove(shown.position);
+        return change;
     }
 
     // On Done `changed` is what the book now holds, at the position it now
-    // has (a message is stored anew, maybe elsewhere).
+    // has (a message is stored anew, maybe elsewhere; a phone may store a
+    // name otherwise than it was given).
     BookChange updateShown(const Entry& shown, Entry& changed)
     {
         QMutexLocker lock(&m_mutex);
         const QString why = refusal(changed);
         if (!why.isEmpty())
             return BookChange::refused(why);
-        if (!readEntry(shown.position).holdsSame(shown)) {
-            reloadCache();
-            return BookChange::stale();
+        const BookChange change = settled(writeIfShown(shown, changed));
+        if (change.done()) {
+            m_entriesByPosition.remove(shown.position);
+            m_entriesByPosition.insert(changed.position, changed);
         }
-        changed.position = shown.position;
-        if (!writeEntry(changed))
-            return BookChange::failed(failureReason());
-        m_entriesByPosition.insert(changed.position, changed);
-        return BookChange::ok();
+        return change;
     }
 
-    // addEntry with the reason when the book did not take the entry.
+    // addEntry with the reason when the book did not take the entry. On Done
+    // `entry` is what the book now holds.
     BookChange add(Entry& entry)
     {
         QMutexLocker lock(&m_mutex);
@@ -178,8 +163,35 @@ public:
         if (!why.isEmpty())
             return BookChange::refused(why);
         if (addEntry(entry) == -1)
-            return BookChange::failed(failureReason());
+            return settled(BookChange::failed(QString()));
         return BookChange::ok();
+    }
+
+    // add() for each entry in turn as one batch (one transaction on the
+    // computer; the phone's character set and storage chosen once), with a
+    // change for each; `progress` hears how many were tried so far. A batch
+    // that did not reach the store as a whole fails every entry it stored.
+    QList<BookChange> addEach(QList<Entry>& entries, const std::function<void(int)>& progress = {})
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<BookChange> changes;
+        changes.reserve(entries.size());
+        beginBulkWrite();
+        for (Entry& e : entries) {
+            changes.append(add(e));
+            if (progress)
+                progress(int(changes.size()));
+        }
+        if (!endBulkWrite()) {
+            const QString why = failureReason();
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                if (!changes.at(i).done())
+                    continue;
+                m_entriesByPosition.remove(entries.at(i).position);
+                changes[i] = BookChange::failed(why);
+            }
+        }
+        return changes;
     }
 
     // Why the book would not take this entry as it stands; empty when it
@@ -231,12 +243,46 @@ protected:
     // words a window can show; empty when there is nothing to say.
     virtual QString failureReason() { return QString(); }
 
+    // The store's side of deleteShown and updateShown: Done, Stale when the
+    // store no longer holds `shown` at its position (nothing written), or
+    // Failed. A back end checks and writes in one hold of the port or one
+    // statement; these defaults read and then write, for stores nothing
+    // else writes to.
+    virtual BookChange removeIfShown(const Entry& shown)
+    {
+        const Entry there = readEntry(shown.position);
+        if (!there.book || !there.holdsSame(shown))
+            return BookChange::stale();
+        return removeEntry(shown.position) ? BookChange::ok() : BookChange::failed(QString());
+    }
+    // On Done `changed` is what the store holds, at the position it has.
+    virtual BookChange writeIfShown(const Entry& shown, Entry& changed)
+    {
+        const Entry there = readEntry(shown.position);
+        if (!there.book || !there.holdsSame(shown))
+            return BookChange::stale();
+        changed.position = shown.position;
+        return writeEntry(changed) ? BookChange::ok() : BookChange::failed(QString());
+    }
+
     // Reads the whole book again and puts what the back end holds in place
     // of the cache, which another program's changes have outdated; the
     // cache is kept when the read fails.
     bool reload() { return reloadCache(); }
 
 private:
+    // A stale cache is read again; a failure gets the back end's reason.
+    BookChange settled(BookChange change)
+    {
+        if (change.status == BookChange::Stale)
+            reloadCache();
+        if (change.status == BookChange::Failed && change.why.isEmpty())
+            change.why = failureReason();
+        if (change.status == BookChange::Failed && change.why.isEmpty())
+            change.why = QStringLiteral("the %1 book did not take the change").arg(m_bookName);
+        return change;
+    }
+
     bool reloadCache()
     {
         QMutexLocker lock(&m_mutex);

@@ -1,8 +1,10 @@
 #include "ecellmessagebook.h"
 
 #include "booklog.h"
+#include "ecomport.h"
 #include "ephone.h"
 #include "messagereplies.h"
+#include "phonefailure.h"
 #include "smsdialogue.h"
 #include "smstext.h"
 #include "unsolicited.h"
@@ -18,6 +20,13 @@ bool succeeded(const QStringList& reply)
 {
     return !reply.isEmpty() && reply.last() == QLatin1String("OK");
 }
+
+bool received(const MessageEntry& m)
+{
+    return m.type == MessageEntry::ReceivedRead || m.type == MessageEntry::ReceivedUnread;
+}
+
+const QString timeStampLost = QStringLiteral("the phone cannot keep the time stamp of a received message");
 
 QString described(const MessageEntry& m)
 {
@@ -68,7 +77,20 @@ QStringList ECellMessageBook::inStorage(const QString& command)
     At::BodyLength bodyLength;
     if (bodies() == MessageReplies::Bodies::Counted)
         bodyLength = &MessageReplies::bodyLength;
-    return m_phone->commandsInTurn(setup() + QStringList{command}, bodyLength).last();
+    const QStringList reply = m_phone->commandsInTurn(setup() + QStringList{command}, bodyLength).last();
+    if (!succeeded(reply))
+        failWith(reply.isEmpty() ? At::timeoutLine : reply.last());
+    return reply;
+}
+
+void ECellMessageBook::failWith(const QString& result)
+{
+    m_failure = PhoneFailure::reason({result}, m_phone->linkProblem());
+}
+
+QString ECellMessageBook::failureReason()
+{
+    return m_failure;
 }
 
 // The data lines of a read, without the final line; an empty list with the
@@ -94,15 +116,28 @@ QList<MessageEntry> ECellMessageBook::readMessages(const QString& command)
     return messages;
 }
 
+std::optional<MessageEntry> ECellMessageBook::parsedRead(const QStringList& reply, int position, TextSet set,
+                                                         MessageReplies::Bodies bodies)
+{
+    if (!succeeded(reply))
+        return std::nullopt;
+    QStringList data = reply.mid(0, reply.size() - 1);
+    if (bodies == MessageReplies::Bodies::Lines)
+        data = Unsolicited::withoutUnsolicited(data);
+    std::optional<MessageEntry> m = MessageReplies::parseRead(data, set, bodies);
+    if (m) {
+        m->position = position;
+        m->book = this;
+    }
+    return m;
+}
+
 MessageEntry ECellMessageBook::readEntry(int position)
 {
-    std::optional<MessageEntry> m = MessageReplies::parseRead(readReply(QStringLiteral("+CMGR=%1").arg(position)),
-                                                              m_phone->textSet(), bodies());
-    if (!m)
-        return MessageEntry();
-    m->position = position;
-    m->book = this;
-    return *m;
+    const QStringList reply = inStorage(QStringLiteral("+CMGR=%1").arg(position));
+    if (!succeeded(reply))
+        setLoaded(false);
+    return parsedRead(reply, position, m_phone->textSet(), bodies()).value_or(MessageEntry());
 }
 
 QList<MessageEntry> ECellMessageBook::readAllEntries()
@@ -112,6 +147,7 @@ QList<MessageEntry> ECellMessageBook::readAllEntries()
 
 int ECellMessageBook::insertEntry(MessageEntry& entry)
 {
+    m_failure.clear();
     if (!storable(entry))
         return -1;
     const TextSet set = m_phone->textSet();
@@ -120,8 +156,10 @@ int ECellMessageBook::insertEntry(MessageEntry& entry)
     const SmsDialogue::Outcome outcome =
         SmsDialogue::run(m_phone, setup() + QStringList{SmsText::parametersCommand(coding)}, line,
                          SmsText::wireText(entry.text, set, coding).value_or(QString()), QStringLiteral("+CMGW:"));
-    if (!outcome.ok)
+    if (!outcome.ok) {
+        failWith(outcome.result);
         return -1;
+    }
     entry.position = MessageReplies::storedIndex(outcome.answer);
     entry.book = this;
     QThread::msleep(settleMs);
@@ -132,6 +170,7 @@ int ECellMessageBook::insertEntry(MessageEntry& entry)
 // new one stored, wherever the phone puts it.
 bool ECellMessageBook::writeEntry(MessageEntry& message)
 {
+    m_failure.clear();
     // Refused before the old message is touched, not after it is gone.
     if (!storable(message))
         return false;
@@ -140,6 +179,10 @@ bool ECellMessageBook::writeEntry(MessageEntry& message)
     // What could not be read could not be put back if the new one fails.
     if (!old.book)
         return false;
+    if (received(old)) {
+        m_failure = timeStampLost;
+        return false;
+    }
     if (!deleteEntry(message.position))
         return false;
     qCDebug(lcBooks).noquote() << "Deleted old" << described(old);
@@ -155,16 +198,103 @@ bool ECellMessageBook::writeEntry(MessageEntry& message)
     return false;
 }
 
+// Only while the slot still holds what the book knew, as a phone book does:
+// another program may have stored another message there since.
 bool ECellMessageBook::removeEntry(int position)
 {
+    const QMap<int, MessageEntry>& cache = entriesByPosition();
+    const auto cached = cache.constFind(position);
+    if (cached != cache.constEnd() && cached->book)
+        return removeIfShown(*cached).done();
+    m_failure.clear();
     return succeeded(inStorage(QStringLiteral("+CMGD=%1,0").arg(position)));
 }
 
+// The message is read and deleted in one hold of the port.
+BookChange ECellMessageBook::removeIfShown(const MessageEntry& shown)
+{
+    m_failure.clear();
+    // Learnt before the port is held: learning talks to the phone.
+    const QStringList commands = setup();
+    const TextSet set = m_phone->textSet();
+    const MessageReplies::Bodies form = bodies();
+    At::BodyLength bodyLength;
+    if (form == MessageReplies::Bodies::Counted)
+        bodyLength = &MessageReplies::bodyLength;
+
+    BookChange change = BookChange::failed(QString());
+    QString result;
+    std::unique_ptr<EComPort> port = m_phone->acquirePort();
+    const auto sent = [&](const QString& command) {
+        const QStringList reply = EPhone::commandOn(*port, command, bodyLength);
+        result = reply.isEmpty() ? At::timeoutLine : reply.last();
+        return reply;
+    };
+    bool ready = true;
+    for (const QString& command : commands)
+        ready = ready && succeeded(sent(command));
+    if (ready) {
+        const QStringList read = sent(QStringLiteral("+CMGR=%1").arg(shown.position));
+        const std::optional<MessageEntry> there = parsedRead(read, shown.position, set, form);
+        // Phones answer the read of an empty slot with an error ("ERROR",
+        // "+CMS ERROR: 321"): a slot the phone will not read is not deleted.
+        if (!PhoneFailure::unanswered(read)) {
+            if (!there || !there->holdsSame(shown))
+                change = BookChange::stale();
+            else if (succeeded(sent(QStringLiteral("+CMGD=%1,0").arg(shown.position))))
+                change = BookChange::ok();
+        }
+    }
+    m_phone->releasePort(std::move(port));
+    if (change.status == BookChange::Failed)
+        failWith(result);
+    return change;
+}
+
+BookChange ECellMessageBook::writeIfShown(const MessageEntry& shown, MessageEntry& changed)
+{
+    m_failure.clear();
+    if (received(shown))
+        return BookChange::refused(timeStampLost);
+    if (!storable(changed))
+        return BookChange::refused(m_failure);
+    const BookChange removed = removeIfShown(shown);
+    if (!removed.done())
+        return removed;
+    MessageEntry replacement = changed;
+    if (insertEntry(replacement) != -1) {
+        // What the phone stored, where it put it.
+        const MessageEntry back = readEntry(replacement.position);
+        changed = back.book ? back : replacement;
+        return BookChange::ok();
+    }
+    const QString why = m_failure;
+    MessageEntry again = shown;
+    insertEntry(again);
+    // The old message is back, maybe elsewhere: the cache must learn where.
+    reload();
+    return BookChange::failed(why);
+}
+
+
 bool ECellMessageBook::storable(const MessageEntry& entry)
 {
-    const QString why = m_phone->messageRefusal(entry.number, entry.text);
+    const QString why = refusal(entry);
     if (why.isEmpty())
         return true;
     qCDebug(lcBooks).noquote() << "Refused message:" << why;
+    m_failure = why;
     return false;
+}
+
+QString ECellMessageBook::refusal(const MessageEntry& entry)
+{
+    return m_phone->messageRefusal(entry.number, entry.text);
+}
+
+QString ECellMessageBook::cannotKeep(const MessageEntry& entry)
+{
+    if (entry.time.isEmpty())
+        return QString();
+    return received(entry) ? timeStampLost : QStringLiteral("the phone cannot keep the time stamp of a message");
 }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class EPhone;
 
 // The SMS messages stored in the phone, reached with the 27.005 text-mode
@@ -21,12 +23,23 @@ public:
 
     QString selectCommand() const { return m_selectCommand; }
 
+    // An SMS too long for its coding, a character that would end it early.
+    QString refusal(const MessageEntry& entry) override;
+    // Text mode stores no time stamp: a message that has one loses it here.
+    QString cannotKeep(const MessageEntry& entry) override;
+
 protected:
     MessageEntry readEntry(int position) override;
     QList<MessageEntry> readAllEntries() override;
     int insertEntry(MessageEntry& entry) override;
     bool writeEntry(MessageEntry& entry) override;
     bool removeEntry(int position) override;
+    BookChange removeIfShown(const MessageEntry& shown) override;
+    // A received message is refused: a message written back (+CMGW) cannot
+    // carry its time stamp. Others are deleted, while still as shown, and
+    // stored anew.
+    BookChange writeIfShown(const MessageEntry& shown, MessageEntry& changed) override;
+    QString failureReason() override;
 
 private:
     QStringList setup();
@@ -34,7 +47,12 @@ private:
     QStringList inStorage(const QString& command);
     QStringList readReply(const QString& command);
     bool storable(const MessageEntry& entry);
+    std::optional<MessageEntry> parsedRead(const QStringList& reply, int position, TextSet set,
+                                           MessageReplies::Bodies bodies);
+    void failWith(const QString& result);
 
     EPhone* m_phone; // not owned
     QString m_selectCommand;
+    // Why the last operation failed; held with the book's lock.
+    QString m_failure;
 };

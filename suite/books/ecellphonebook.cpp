@@ -2,10 +2,11 @@
 
 #include "booklog.h"
 #include "ecomport.h"
-#include "commandtext.h"
+#include "contactwire.h"
 #include "ephone.h"
 #include "phonebookreplies.h"
 #include "phonecharset.h"
+#include "phonefailure.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ QString bookNameOf(int kind)
 // each one reads the book again, so more means another program keeps
 // filling the very slots found free.
 constexpr int slotAttempts = 3;
+
+// How long a batch of adds keeps the port before it gives others a turn.
+constexpr qint64 batchHoldMs = 1000;
 
 bool succeeded(const QStringList& reply)
 {
@@ -61,14 +65,67 @@ ECellPhoneBook::ECellPhoneBook(int kind, EPhone* phone)
 ECellPhoneBook::~ECellPhoneBook() = default;
 
 // Both phone books share the phone's one current storage: the selection and
-// the command that relies on it go in one dialogue, so that the other book's
-// work on another thread cannot switch the storage between them and send a
-// contact into the wrong book. A selection the phone refuses (no SIM, SIM
-// locked) fails the command: it would reach the other book. The character
-// set goes with them for the same reason.
-QStringList ECellPhoneBook::inStorage(const QString& command)
+// the commands that rely on it go in one hold of the port, so that the other
+// book's work on another thread cannot switch the storage between them and
+// send a contact into the wrong book. A selection the phone refuses (no SIM,
+// SIM locked) fails the commands: they would reach the other book. The
+// character set goes with them for the same reason.
+bool ECellPhoneBook::inHold(const std::function<void(const Hold&)>& dialogue)
 {
-    return m_phone->commandsInTurn(m_phone->textSetup() + QStringList{m_selectCommand, command}).last();
+    // Held long enough: the other book and the other windows get a turn.
+    if (m_batchPort && m_batchHeld.elapsed() > batchHoldMs)
+        releaseBatch();
+    m_unanswered = false;
+    if (m_batchPort) {
+        dialogue(Hold{*m_batchPort, m_batchSet});
+        if (m_unanswered)
+            releaseBatch();
+        return true;
+    }
+    m_knownEmpty = -1;
+    // Both learnt before the port is held: learning talks to the phone.
+    const TextSet set = m_phone->textSet();
+    const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
+    std::unique_ptr<EComPort> port = m_phone->acquirePort();
+    const bool selected = selectOn(*port, setup);
+    if (selected)
+        dialogue(Hold{*port, set});
+    if (selected && m_inBatch && !m_unanswered) {
+        m_batchPort = std::move(port);
+        m_batchSet = set;
+        m_batchHeld.start();
+        return true;
+    }
+    m_phone->releasePort(std::move(port));
+    // Known only once the port is given back.
+    if (!m_failure.isEmpty() && !m_phone->linkProblem().isEmpty())
+        m_failure = m_phone->linkProblem();
+    return selected;
+}
+
+void ECellPhoneBook::releaseBatch()
+{
+    m_knownEmpty = -1;
+    if (!m_batchPort)
+        return;
+    m_phone->releasePort(std::move(m_batchPort));
+    if (!m_failure.isEmpty() && !m_phone->linkProblem().isEmpty())
+        m_failure = m_phone->linkProblem();
+}
+
+QStringList ECellPhoneBook::send(const Hold& hold, const QString& command)
+{
+    const QStringList reply = EPhone::commandOn(hold.port, command);
+    if (!succeeded(reply) && !notFound(reply)) {
+        m_failure = PhoneFailure::reason(reply);
+        m_unanswered = m_unanswered || PhoneFailure::unanswered(reply);
+    }
+    return reply;
+}
+
+QString ECellPhoneBook::failureReason()
+{
+    return m_failure;
 }
 
 // Learnt at the first need rather than when the phone is first seen (which
@@ -116,6 +173,11 @@ QList<PhoneEntry> ECellPhoneBook::rowsOf(const QStringList& reply, TextSet set)
             m_phone->notePlainNumbers();
         row->name = PhoneCharset::decode(row->name, set);
         row->number = PhoneCharset::decodeNumber(row->number, set);
+        // Phones that keep an international number without its "+" say so
+        // with the type alone; the suite's numbers carry the "+".
+        if (row->type == PhoneEntry::internationalType && !row->number.isEmpty()
+            && !row->number.startsWith(QLatin1Char('+')))
+            row->number.prepend(QLatin1Char('+'));
         row->book = this;
         rows.append(*row);
     }
@@ -124,8 +186,13 @@ QList<PhoneEntry> ECellPhoneBook::rowsOf(const QStringList& reply, TextSet set)
 
 QList<PhoneEntry> ECellPhoneBook::readRows(const QString& command)
 {
-    const TextSet set = m_phone->textSet();
-    const QStringList reply = inStorage(command);
+    m_failure.clear();
+    QStringList reply;
+    TextSet set = TextSet::Unset;
+    inHold([&](const Hold& hold) {
+        reply = send(hold, command);
+        set = hold.set;
+    });
     if (notFound(reply))
         return {};
     if (!succeeded(reply)) {
@@ -157,10 +224,12 @@ QList<PhoneEntry> ECellPhoneBook::readAllEntries()
 // Nothing on the phone is ever overwritten by an add.
 int ECellPhoneBook::insertEntry(PhoneEntry& entry)
 {
+    m_failure.clear();
     QString why;
     const std::optional<Wire> wire = wireForm(entry, &why);
     if (!wire) {
         qCDebug(lcBooks).noquote() << "Refused contact for" << bookName() << ":" << why;
+        m_failure = why;
         return -1;
     }
     entries();
@@ -168,12 +237,14 @@ int ECellPhoneBook::insertEntry(PhoneEntry& entry)
         return -1;
     for (int attempt = 0; attempt < slotAttempts; ++attempt) {
         const int slot = freeSlot();
-        if (slot == -1)
+        if (slot == -1) {
+            m_failure = fullBook();
             return -1;
-        switch (writeIfEmpty(slot, *wire, entry.type)) {
+        }
+        std::optional<PhoneEntry> readBack;
+        switch (writeIfEmpty(slot, *wire, &readBack)) {
         case SlotWrite::Written:
-            entry.position = slot;
-            entry.book = this;
+            entry = stored(readBack, entry, *wire, slot);
             return slot;
         case SlotWrite::Failed:
             return -1;
@@ -183,90 +254,210 @@ int ECellPhoneBook::insertEntry(PhoneEntry& entry)
                 return -1;
         }
     }
+    m_failure = QStringLiteral("another program keeps filling the %1 book").arg(bookName());
     return -1;
 }
 
-// The contact in one slot, read on a port this thread holds after the
-// storage was selected; nullopt when the slot is empty. False in `answered`
-// when the phone did not say.
-std::optional<PhoneEntry> ECellPhoneBook::slotOn(EComPort& port, int slot, TextSet set, bool* answered)
+// What the book caches after a write: the slot as read back, or, where the
+// phone would not say, the contact as it was sent.
+PhoneEntry ECellPhoneBook::stored(const std::optional<PhoneEntry>& readBack, const PhoneEntry& sent, const Wire& wire,
+                                  int slot)
 {
-    const QStringList check = EPhone::commandOn(port, QStringLiteral("+CPBR=%1").arg(slot));
+    if (readBack)
+        return *readBack;
+    qCDebug(lcBooks) << "Slot" << slot << "of" << bookName() << "could not be read back after its write";
+    PhoneEntry entry = sent;
+    entry.position = slot;
+    entry.type = wire.type;
+    entry.book = this;
+    return entry;
+}
+
+// The contact in one slot; nullopt when the slot is empty. False in
+// `answered` when the phone did not say.
+std::optional<PhoneEntry> ECellPhoneBook::slotOn(const Hold& hold, int slot, bool* answered)
+{
+    const QStringList check = send(hold, QStringLiteral("+CPBR=%1").arg(slot));
     *answered = notFound(check) || succeeded(check);
     if (!*answered)
         return std::nullopt;
-    for (const PhoneEntry& row : rowsOf(check, set)) {
+    for (const PhoneEntry& row : rowsOf(check, hold.set)) {
         if (row.position == slot)
             return row;
     }
     return std::nullopt;
 }
 
+// The slot just written, as the phone now holds it. In a batch the read
+// takes the next slot along when the cache has it free, so that the next
+// add, in the same hold, need not read it on its own.
+std::optional<PhoneEntry> ECellPhoneBook::readBack(const Hold& hold, int slot)
+{
+    const int next = slot + 1;
+    const QMap<int, PhoneEntry>& cache = entriesByPosition();
+    const bool withNext = m_inBatch && next <= capacity().lastIndex
+        && (!cache.contains(next) || !cache.value(next).book);
+    if (!withNext) {
+        bool answered = false;
+        return slotOn(hold, slot, &answered);
+    }
+    const QStringList reply = send(hold, QStringLiteral("+CPBR=%1,%2").arg(slot).arg(next));
+    if (!succeeded(reply))
+        return std::nullopt;
+    std::optional<PhoneEntry> written;
+    bool nextTaken = false;
+    for (const PhoneEntry& row : rowsOf(reply, hold.set)) {
+        if (row.position == slot)
+            written = row;
+        nextTaken = nextTaken || row.position == next;
+    }
+    if (!nextTaken)
+        m_knownEmpty = next;
+    return written;
+}
+
 bool ECellPhoneBook::selectOn(EComPort& port, const QStringList& setup)
 {
     for (const QString& command : setup) {
-        if (!succeeded(EPhone::commandOn(port, command)))
+        const QStringList reply = EPhone::commandOn(port, command);
+        if (!succeeded(reply)) {
+            m_failure = PhoneFailure::reason(reply);
+            m_unanswered = PhoneFailure::unanswered(reply);
             return false;
+        }
     }
     return true;
 }
 
-ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wire, int type)
+ECellPhoneBook::SlotWrite ECellPhoneBook::writeIfEmpty(int slot, const Wire& wire, std::optional<PhoneEntry>* stored)
 {
-    // Both learnt before the port is held: learning talks to the phone.
-    const TextSet set = m_phone->textSet();
-    const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
-    std::unique_ptr<EComPort> port = m_phone->acquirePort();
     SlotWrite result = SlotWrite::Failed;
-    bool answered = false;
-    if (selectOn(*port, setup)) {
-        const std::optional<PhoneEntry> there = slotOn(*port, slot, set, &answered);
-        if (answered && there)
-            result = SlotWrite::Taken;
-        else if (answered && succeeded(EPhone::commandOn(*port, writeCommand(slot, wire, type))))
-            result = SlotWrite::Written;
-    }
-    m_phone->releasePort(std::move(port));
+    inHold([&](const Hold& hold) {
+        if (slot != m_knownEmpty) {
+            bool answered = false;
+            const std::optional<PhoneEntry> there = slotOn(hold, slot, &answered);
+            if (!answered)
+                return;
+            if (there) {
+                result = SlotWrite::Taken;
+                return;
+            }
+        }
+        m_knownEmpty = -1;
+        if (!succeeded(send(hold, wire.writeCommand(slot))))
+            return;
+        result = SlotWrite::Written;
+        *stored = readBack(hold, slot);
+    });
     return result;
 }
 
 bool ECellPhoneBook::writeEntry(PhoneEntry& entry)
 {
+    m_failure.clear();
     QString why;
     const std::optional<Wire> wire = wireForm(entry, &why);
     if (!wire) {
         qCDebug(lcBooks).noquote() << "Refused contact for" << bookName() << ":" << why;
+        m_failure = why;
         return false;
     }
-    return succeeded(inStorage(writeCommand(entry.position, *wire, entry.type)));
+    bool written = false;
+    std::optional<PhoneEntry> readBack;
+    inHold([&](const Hold& hold) {
+        written = succeeded(send(hold, wire->writeCommand(entry.position)));
+        bool answered = false;
+        if (written)
+            readBack = slotOn(hold, entry.position, &answered);
+    });
+    if (written)
+        entry = stored(readBack, entry, *wire, entry.position);
+    return written;
 }
 
-// The slot is read back in the same hold of the port as the delete: another
-// program may have put another contact there since the book was read, and
-// that one is not ours to delete.
+// Only while the slot still holds what the book knew: another program may
+// have put another contact there since the book was read, and that one is
+// not ours to delete.
 bool ECellPhoneBook::removeEntry(int position)
 {
     const QMap<int, PhoneEntry>& cache = entriesByPosition();
     const auto cached = cache.constFind(position);
-    const std::optional<PhoneEntry> expected =
-        cached != cache.constEnd() && cached->book ? std::optional<PhoneEntry>(*cached) : std::nullopt;
-    // Both learnt before the port is held: learning talks to the phone.
-    const TextSet set = m_phone->textSet();
-    const QStringList setup = m_phone->textSetup() + QStringList{m_selectCommand};
-    std::unique_ptr<EComPort> port = m_phone->acquirePort();
+    if (cached != cache.constEnd() && cached->book)
+        return removeIfShown(*cached).done();
+    m_failure.clear();
     bool removed = false;
-    bool answered = false;
-    if (selectOn(*port, setup)) {
-        const std::optional<PhoneEntry> there = slotOn(*port, position, set, &answered);
-        if (answered && there && expected && !there->holdsSame(*expected)) {
-            qCDebug(lcBooks).noquote() << "Slot" << position << "of" << bookName()
-                                       << "holds another contact than the book knew; not deleted";
-        } else if (answered) {
-            removed = succeeded(EPhone::commandOn(*port, QStringLiteral("+CPBW=%1").arg(position)));
-        }
-    }
-    m_phone->releasePort(std::move(port));
+    inHold([&](const Hold& hold) { removed = succeeded(send(hold, QStringLiteral("+CPBW=%1").arg(position))); });
     return removed;
+}
+
+BookChange ECellPhoneBook::removeIfShown(const PhoneEntry& shown)
+{
+    m_failure.clear();
+    BookChange change = BookChange::failed(QString());
+    inHold([&](const Hold& hold) {
+        bool answered = false;
+        const std::optional<PhoneEntry> there = slotOn(hold, shown.position, &answered);
+        if (!answered)
+            return;
+        if (!there || !there->holdsSame(shown)) {
+            qCDebug(lcBooks).noquote() << "Slot" << shown.position << "of" << bookName()
+                                       << "no longer holds the contact shown; not deleted";
+            change = BookChange::stale();
+        } else if (succeeded(send(hold, QStringLiteral("+CPBW=%1").arg(shown.position)))) {
+            change = BookChange::ok();
+        }
+    });
+    return change;
+}
+
+BookChange ECellPhoneBook::writeIfShown(const PhoneEntry& shown, PhoneEntry& changed)
+{
+    m_failure.clear();
+    QString why;
+    const std::optional<Wire> wire = wireForm(changed, &why);
+    if (!wire)
+        return BookChange::refused(why);
+    BookChange change = BookChange::failed(QString());
+    std::optional<PhoneEntry> readBack;
+    inHold([&](const Hold& hold) {
+        bool answered = false;
+        const std::optional<PhoneEntry> there = slotOn(hold, shown.position, &answered);
+        if (!answered)
+            return;
+        if (!there || !there->holdsSame(shown)) {
+            qCDebug(lcBooks).noquote() << "Slot" << shown.position << "of" << bookName()
+                                       << "no longer holds the contact shown; not overwritten";
+            change = BookChange::stale();
+        } else if (succeeded(send(hold, wire->writeCommand(shown.position)))) {
+            change = BookChange::ok();
+            readBack = slotOn(hold, shown.position, &answered);
+        }
+    });
+    if (change.done())
+        changed = stored(readBack, changed, *wire, shown.position);
+    return change;
+}
+
+// A batch keeps its hold only where nothing it needs must still be learnt
+// from the phone (the set, the capacity, the book): learning waits for the
+// port the batch holds.
+void ECellPhoneBook::beginBulkWrite()
+{
+    m_inBatch = m_phone->textSet() != TextSet::Unset && ensureCapacity() && (entries(), loaded());
+}
+
+bool ECellPhoneBook::endBulkWrite()
+{
+    m_inBatch = false;
+    releaseBatch();
+    // Each contact reached the phone or did not on its own.
+    return true;
+}
+
+QString ECellPhoneBook::fullBook() const
+{
+    return bookName() == QLatin1String("SIM") ? QStringLiteral("the SIM is full")
+                                              : QStringLiteral("the %1 book is full").arg(bookName());
 }
 
 // The lowest slot of the storage that the cache knows to be empty. Writing to
@@ -291,68 +482,9 @@ QString ECellPhoneBook::refusal(const PhoneEntry& entry)
     return why;
 }
 
-// Name and number as the phone's character set writes them, checked against
-// what the book takes; the limits count what the phone stores, so a Bangla
-// name is measured in UCS2 units, not in the hex digits that carry it.
 std::optional<ECellPhoneBook::Wire> ECellPhoneBook::wireForm(const PhoneEntry& entry, QString* why)
 {
     const TextSet set = m_phone->textSet();
-    const std::optional<QString> name = PhoneCharset::encode(entry.name, set);
-    if (!name) {
-        *why = QStringLiteral("the phone's character set (%1) cannot carry the name")
-                   .arg(set == TextSet::Unset ? QStringLiteral("its own") : PhoneCharset::name(set));
-        return std::nullopt;
-    }
-    // A control character is never part of a name, whatever carries it; a
-    // double quote can be where the set hex-encodes it.
-    QString plain = entry.name;
-    plain.remove(QLatin1Char('"'));
-    if (!CommandText::fitsQuotedParameter(plain)) {
-        *why = QStringLiteral("the name holds a control character, which the phone would take as the end of "
-                              "the command");
-        return std::nullopt;
-    }
-    if (!CommandText::fitsQuotedParameter(entry.number)) {
-        *why = QStringLiteral("the number holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-        return std::nullopt;
-    }
-    const Wire wire{*name, m_phone->encodeNumber(entry.number)};
-    if (!CommandText::fitsQuotedParameter(wire.name)) {
-        *why = QStringLiteral("the name holds a double quote, which the phone would take as the end of the "
-                              "command");
-        return std::nullopt;
-    }
-    if (!CommandText::fitsQuotedParameter(wire.number)) {
-        *why = QStringLiteral("the number holds a double quote or a control character, which the phone would "
-                              "take as the end of the command");
-        return std::nullopt;
-    }
-    const PhoneBookCapacity limits = capacity();
-    const int nameLength = PhoneCharset::storedLength(entry.name);
-    if (limits.nameLength > 0 && nameLength > limits.nameLength) {
-        *why = QStringLiteral("the name takes %1 characters in the phone; the %2 book holds names of at most %3")
-                   .arg(nameLength)
-                   .arg(bookName())
-                   .arg(limits.nameLength);
-        return std::nullopt;
-    }
-    // A leading plus is kept as the number's type, not as a digit.
-    const qsizetype digits = entry.number.size() - (entry.number.startsWith(QLatin1Char('+')) ? 1 : 0);
-    if (limits.numberLength > 0 && digits > limits.numberLength) {
-        *why = QStringLiteral("the number has %1 digits; the %2 book holds numbers of at most %3")
-                   .arg(digits)
-                   .arg(bookName())
-                   .arg(limits.numberLength);
-        return std::nullopt;
-    }
-    why->clear();
-    return wire;
+    return ContactWire::of(entry, set, m_phone->encodeNumber(entry.number), capacity(), bookName(), why);
 }
 
-QString ECellPhoneBook::writeCommand(int position, const Wire& wire, int type) const
-{
-    // One arg() call: a "%1" typed in a name must stay text.
-    return QStringLiteral("+CPBW=%1,\"%2\",%3,\"%4\"")
-        .arg(QString::number(position), wire.number, QString::number(type), wire.name);
-}

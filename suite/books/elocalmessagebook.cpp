@@ -143,6 +143,48 @@ bool ELocalMessageBook::removeEntry(int position)
         && m_store.run(query, QStringLiteral("DELETE FROM MessageBook WHERE position=? AND mb_name=?"), {position, bookName()});
 }
 
+// The row must still hold the message the window showed (its status aside,
+// as with holdsSame), checked in the statement that writes.
+namespace {
+const QString shownRow = QStringLiteral(
+    "position=? AND mb_name=? AND IFNULL(text,'')=? AND IFNULL(number,'')=? AND IFNULL(time,'')=?");
+} // namespace
+
+BookChange ELocalMessageBook::removeIfShown(const MessageEntry& shown)
+{
+    QSqlQuery query(bookDatabase());
+    const QVariantList where {shown.position, bookName(), text(shown.text), text(shown.number), text(shown.time)};
+    if (!m_store.start() || !m_store.run(query, QStringLiteral("DELETE FROM MessageBook WHERE ") + shownRow, where))
+        return BookChange::failed(QString());
+    return query.numRowsAffected() > 0 ? BookChange::ok() : BookChange::stale();
+}
+
+BookChange ELocalMessageBook::writeIfShown(const MessageEntry& shown, MessageEntry& changed)
+{
+    QSqlQuery query(bookDatabase());
+    const QVariantList values {text(changed.text), text(changed.number), text(changed.time), changed.type,
+                               shown.position, bookName(), text(shown.text), text(shown.number), text(shown.time)};
+    if (!m_store.start()
+        || !m_store.run(query,
+                        QStringLiteral("UPDATE MessageBook SET text=?, number=?, time=?, type=? WHERE ") + shownRow,
+                        values)) {
+        return BookChange::failed(failureReason());
+    }
+    if (query.numRowsAffected() == 0)
+        return BookChange::stale();
+    changed.position = shown.position;
+    changed.book = this;
+    return BookChange::ok();
+}
+
+// Called after a change failed: a failure that is not the database's was
+// the UNIQUE rule's refusal.
+QString ELocalMessageBook::failureReason()
+{
+    const QString failure = m_store.failure();
+    return failure.isEmpty() ? QStringLiteral("the book already holds this message") : failure;
+}
+
 void ELocalMessageBook::beginBulkWrite()
 {
     m_store.beginBatch();

@@ -34,8 +34,11 @@ protected:
     int insertEntry(MessageEntry& entry) override;
     bool writeEntry(MessageEntry& entry) override;
     bool removeEntry(int position) override;
+    BookChange removeIfShown(const MessageEntry& shown) override;
+    BookChange writeIfShown(const MessageEntry& shown, MessageEntry& changed) override;
     void beginBulkWrite() override;
     bool endBulkWrite() override;
+    QString failureReason() override;
 
 private:
     explicit ELocalMessageBook(const QString& name);

@@ -142,6 +142,7 @@ int ELocalPhoneBook::insertEntry(PhoneEntry& entry)
             position = 1;
     }
 
+    entry.type = PhoneEntry::typeFor(entry.number, entry.type);
     const QVariantList values {position, text(entry.name), text(entry.number), typeText(entry.type), bookName()};
     bool stored = false;
     if (m_inBatch) {
@@ -161,6 +162,7 @@ int ELocalPhoneBook::insertEntry(PhoneEntry& entry)
 
 bool ELocalPhoneBook::writeEntry(PhoneEntry& entry)
 {
+    entry.type = PhoneEntry::typeFor(entry.number, entry.type);
     QSqlQuery query(bookDatabase());
     return m_store.start()
         && m_store.run(query, QStringLiteral("UPDATE PhoneBook SET name=?, number=?, type=? WHERE position=? AND pb_name=?"),
@@ -172,6 +174,50 @@ bool ELocalPhoneBook::removeEntry(int position)
     QSqlQuery query(bookDatabase());
     return m_store.start()
         && m_store.run(query, QStringLiteral("DELETE FROM PhoneBook WHERE position=? AND pb_name=?"), {position, bookName()});
+}
+
+// The row must still hold what the window showed: the check is part of the
+// statement, so another program's change between the window's read and this
+// write leaves the row alone. The type is compared as a number, for it is
+// stored as text.
+namespace {
+const QString shownRow = QStringLiteral(
+    "position=? AND pb_name=? AND IFNULL(name,'')=? AND IFNULL(number,'')=? AND CAST(type AS INTEGER)=?");
+} // namespace
+
+BookChange ELocalPhoneBook::removeIfShown(const PhoneEntry& shown)
+{
+    QSqlQuery query(bookDatabase());
+    const QVariantList where {shown.position, bookName(), text(shown.name), text(shown.number), shown.type};
+    if (!m_store.start() || !m_store.run(query, QStringLiteral("DELETE FROM PhoneBook WHERE ") + shownRow, where))
+        return BookChange::failed(QString());
+    return query.numRowsAffected() > 0 ? BookChange::ok() : BookChange::stale();
+}
+
+BookChange ELocalPhoneBook::writeIfShown(const PhoneEntry& shown, PhoneEntry& changed)
+{
+    changed.type = PhoneEntry::typeFor(changed.number, changed.type);
+    QSqlQuery query(bookDatabase());
+    const QVariantList values {text(changed.name), text(changed.number), typeText(changed.type), shown.position,
+                               bookName(), text(shown.name), text(shown.number), shown.type};
+    if (!m_store.start()
+        || !m_store.run(query, QStringLiteral("UPDATE PhoneBook SET name=?, number=?, type=? WHERE ") + shownRow,
+                        values)) {
+        return BookChange::failed(failureReason());
+    }
+    if (query.numRowsAffected() == 0)
+        return BookChange::stale();
+    changed.position = shown.position;
+    changed.book = this;
+    return BookChange::ok();
+}
+
+// Called after a change failed: a failure that is not the database's was
+// the UNIQUE rule's refusal.
+QString ELocalPhoneBook::failureReason()
+{
+    const QString failure = m_store.failure();
+    return failure.isEmpty() ? QStringLiteral("the book already holds this contact") : failure;
 }
 
 // Within a batch the transaction keeps other writers out of the table once

@@ -32,8 +32,11 @@ protected:
     int insertEntry(PhoneEntry& entry) override;
     bool writeEntry(PhoneEntry& entry) override;
     bool removeEntry(int position) override;
+    BookChange removeIfShown(const PhoneEntry& shown) override;
+    BookChange writeIfShown(const PhoneEntry& shown, PhoneEntry& changed) override;
     void beginBulkWrite() override;
     bool endBulkWrite() override;
+    QString failureReason() override;
 
 private:
     explicit ELocalPhoneBook(const QString& name);

@@ -27,10 +27,18 @@ PhoneBookCapacity parseCapacity(const QString& line);
 // One row of "+CPBR=<first>,<last>"; the blank after each comma is optional:
 //   +CPBR: 7, "123", 129, "Ann"            (the phone's own layout)
 //   +CPBR: 7,"+8801711000000",145,"Ann"    (compact 27.007 layout)
-//   +CPBR: 9,"123",129,"Say "hi""          (names are not escaped: the
-//                                           text captures are greedy)
+//   +CPBR: 9,"123",129,"Say "hi""          (names are not escaped: a name
+//                                           ends at the first quote that
+//                                           only trailing fields follow)
 //   +CPBR: 4,"",129,"Ann"                  (a name without a number)
-//   +CPBR: 2,"002B0038","145","09AE09BE"   (UCS2: the caller decodes)
+//   +CPBR: 2,"002B0038","145","09AE09BE"   (UCS2, a quoted type: the caller
+//                                           decodes)
+// 27.007's full row may follow the name with a hidden flag, a group, a
+// second number and its type, a second text, an e-mail address, a SIP URI
+// and a tel URI, each optional; they are read past, never into the name:
+//   +CPBR: 5,"123",129,"Ann",0
+//   +CPBR: 5,"123",129,"Ann",0,"Family","456",129,"Annie","ann@example.org","",""
+//   +CPBR: 5,"123",129,"Ann",,,"",,"","","sip:ann@example.org",""
 // Anything else (an unsolicited code, a stray line) is no row: nullopt.
 std::optional<PhoneEntry> parseRow(const QString& line);
 

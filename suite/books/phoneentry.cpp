@@ -2,8 +2,17 @@
 
 #include "ephonebook.h"
 
+int PhoneEntry::typeFor(const QString& number, int type)
+{
+    if (number.startsWith(QLatin1Char('+')))
+        return internationalType;
+    if (type == typeOfNumber || type == internationalType)
+        return defaultType;
+    return type;
+}
+
 PhoneEntry::PhoneEntry(const QString& name, const QString& number, int position, int type, EPhoneBook* book)
-    : book(book), position(position), type(type), name(name), number(number)
+    : book(book), position(position), type(type == typeOfNumber ? typeFor(number) : type), name(name), number(number)
 {
 }
 

@@ -8,11 +8,22 @@ class EPhoneBook;
 // without a book stands for no entry.
 class PhoneEntry {
 public:
-    // 27.007 type of address: national/unknown numbering plan.
+    // 27.007 types of address: unknown numbering plan, and international
+    // (the number carries its leading "+").
     static constexpr int defaultType = 129;
+    static constexpr int internationalType = 145;
+    // In place of a type: the one the number calls for.
+    static constexpr int typeOfNumber = -1;
+
+    // The type a book stores with `number`: international for a leading
+    // "+", otherwise what the phone said (`type`), but never international
+    // for a number without its "+" (an edit took it away). Every book stores
+    // through this, so the cached copy is what the phone keeps.
+    static int typeFor(const QString& number, int type = typeOfNumber);
 
     PhoneEntry() = default;
-    PhoneEntry(const QString& name, const QString& number, int position = -1, int type = defaultType,
+    // A type given is kept as given (a row as the phone sent it).
+    PhoneEntry(const QString& name, const QString& number, int position = -1, int type = typeOfNumber,
                EPhoneBook* book = nullptr);
 
     bool save(EPhoneBook* book = nullptr);

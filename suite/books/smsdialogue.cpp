@@ -23,7 +23,8 @@ enum class Prompt { Given, Refused, Lost };
 
 // Reads until the "> " prompt or a final result line. `echoed` tells whether
 // the phone echoed the command line, and so will echo the text too.
-Prompt awaitPrompt(EComPort& port, const QString& commandLine, const QDeadlineTimer& ceiling, bool* echoed)
+Prompt awaitPrompt(EComPort& port, const QString& commandLine, const QDeadlineTimer& ceiling, bool* echoed,
+                   QString* refusal)
 {
     const QString echo = QString::fromLatin1(commandLine.toLatin1());
     QString arrived;
@@ -48,6 +49,7 @@ Prompt awaitPrompt(EComPort& port, const QString& commandLine, const QDeadlineTi
                 *echoed = true;
                 silence.setRemainingTime(EComPort::replyTimeout());
             } else if (At::isFinalResult(pieces.at(i))) {
+                *refusal = pieces.at(i);
                 return Prompt::Refused;
             }
         }
@@ -73,9 +75,11 @@ Outcome run(EPhone* phone, const QStringList& setup, const QString& commandLine,
             const QString& answerPrefix)
 {
     Outcome outcome;
+    outcome.result = At::timeoutLine;
     std::unique_ptr<EComPort> port = phone->acquirePort();
     for (const QString& command : setup) {
-        if (EPhone::commandOn(*port, command).last() != QLatin1String("OK")) {
+        outcome.result = EPhone::commandOn(*port, command).last();
+        if (outcome.result != QLatin1String("OK")) {
             qCDebug(lcBooks).noquote() << "The phone refused" << command << "before a message";
             phone->releasePort(std::move(port));
             return outcome;
@@ -83,11 +87,13 @@ Outcome run(EPhone* phone, const QStringList& setup, const QString& commandLine,
     }
     const QDeadlineTimer ceiling(EComPort::replyCeiling());
     bool echoed = false;
+    outcome.result = At::timeoutLine;
     if (!port->write(commandLine)) {
+        outcome.result = At::writeErrorLine;
         phone->releasePort(std::move(port));
         return outcome;
     }
-    if (awaitPrompt(*port, commandLine, ceiling, &echoed) != Prompt::Given) {
+    if (awaitPrompt(*port, commandLine, ceiling, &echoed, &outcome.result) != Prompt::Given) {
         // A prompt that came late would take whatever the port carries next,
         // another thread's command included, as the text of this message;
         // ESC makes the phone drop it. In command mode it does nothing.
@@ -122,6 +128,7 @@ Outcome run(EPhone* phone, const QStringList& setup, const QString& commandLine,
         if (line.startsWith(answerPrefix))
             outcome.answer = line;
         if (At::isFinalResult(line)) {
+            outcome.result = line;
             outcome.ok = line == QLatin1String("OK");
             break;
         }

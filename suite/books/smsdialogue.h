@@ -14,6 +14,9 @@ namespace SmsDialogue {
 struct Outcome {
     bool ok = false; // the final result line was "OK"
     QString answer;  // the line starting with the answer prefix, if any
+    // The line that ended the dialogue: the phone's final result, or the
+    // suite's own "ERROR:TIMEOUT" when none came.
+    QString result;
 };
 
 // `setup` (character set, storage, text mode, data coding) goes first, in

@@ -135,6 +135,8 @@ private:
 
 private slots:
     void initTestCase();
+    void conditionalChangeSettlesTheCache();
+    void addEachGivesEveryEntryItsOutcome();
     void wholeBookIsReadOnce_data();
     void wholeBookIsReadOnce();
     void absentEntryIsCachedButNotListed();
@@ -335,6 +337,61 @@ void BookCacheTest::replacedMessageIsCachedWhereItLanded()
         cached.append(QStringLiteral("%1:%2").arg(m.position).arg(m.text));
     QCOMPARE(cached, (QStringList {"1:new", "3:keep"}));
     QCOMPARE(book.wholeReads, 1);
+}
+
+// What the cache does with each outcome of a conditional change, whatever
+// the back end.
+void BookCacheTest::conditionalChangeSettlesTheCache()
+{
+    MemoryPhoneBook book;
+    book.put(1, QStringLiteral("Ann"), QStringLiteral("1"));
+    book.put(2, QStringLiteral("Bob"), QStringLiteral("2"));
+    const PhoneEntry bob = book.entries().at(1);
+
+    // Another program renamed Bob: nothing is deleted, the book is read again.
+    book.put(2, QStringLiteral("Robert"), QStringLiteral("2"));
+    const int reads = book.wholeReads;
+    QCOMPARE(book.deleteShown(bob).status, BookChange::Stale);
+    QCOMPARE(book.wholeReads, reads + 1);
+    QCOMPARE(book.entries().at(1).name, QStringLiteral("Robert"));
+    QVERIFY(book.stored.contains(2));
+
+    // A back end with nothing to say still gets a reason.
+    book.failRemove = true;
+    const BookChange failed = book.deleteShown(book.entries().at(1));
+    QCOMPARE(failed.status, BookChange::Failed);
+    QCOMPARE(failed.why, QStringLiteral("the Default book did not take the change"));
+    QCOMPARE(book.entries().size(), 2);
+
+    // A message stored anew elsewhere leaves its old position in the cache.
+    MemoryMessageBook messages;
+    messages.put(2, QStringLiteral("old"));
+    const MessageEntry shown = messages.entries().first();
+    MessageEntry changed = shown;
+    changed.text = QStringLiteral("new");
+    QVERIFY(messages.updateShown(shown, changed).done());
+    QCOMPARE(changed.position, 1);
+    const QList<MessageEntry> listed = messages.entries();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().text, QStringLiteral("new"));
+    QVERIFY(!messages.entry(2).book);
+}
+
+void BookCacheTest::addEachGivesEveryEntryItsOutcome()
+{
+    MemoryPhoneBook book;
+    book.refusedNames = {QStringLiteral("Bad")};
+    QList<PhoneEntry> batch {PhoneEntry(QStringLiteral("Ann"), QStringLiteral("1")),
+                             PhoneEntry(QStringLiteral("Bad"), QStringLiteral("2")),
+                             PhoneEntry(QStringLiteral("Cyd"), QStringLiteral("3"))};
+    QList<int> heard;
+    const QList<BookChange> changes = book.addEach(batch, [&heard](int tried) { heard.append(tried); });
+    QCOMPARE(heard, (QList<int> {1, 2, 3}));
+    QCOMPARE((QList<bool> {changes[0].done(), changes[1].done(), changes[2].done()}),
+             (QList<bool> {true, false, true}));
+    QCOMPARE(changes[1].why, QStringLiteral("the Default book did not take the change"));
+    QCOMPARE((QList<int> {batch[0].position, batch[2].position}), (QList<int> {1, 2}));
+    QCOMPARE(positions(book.entries()), (QList<int> {1, 2}));
 }
 
 QTEST_GUILESS_MAIN(BookCacheTest)

@@ -71,6 +71,11 @@ private slots:
     void replaceMovesToWhereThePhoneStoredIt();
     void replaceFallsBackToTheOldMessage();
     void deleteMessage();
+    void changeMeetsAnOutdatedList_data();
+    void changeMeetsAnOutdatedList();
+    void editAsShown();
+    void receivedMessageIsNotRewritten();
+    void failureSaysWhy();
     void send_data();
     void send();
     void sendErrorWithoutPause();
@@ -405,6 +410,123 @@ void CellMessageBookTest::ringingPhoneEndsTheDialogue()
     clock.restart();
     QCOMPARE(phone->command(QStringLiteral("+CGMI")).last(), QStringLiteral("ERROR:TIMEOUT"));
     QCOMPARE_LT(clock.elapsed(), EComPort::replyTimeout() + 1500);
+}
+
+// Slot 3 as a window listed it, and what happened to it before the window
+// acts on its out-of-date list.
+void CellMessageBookTest::changeMeetsAnOutdatedList_data()
+{
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("edit");
+
+    QTest::newRow("delete: deleted elsewhere") << false << false;
+    QTest::newRow("delete: another message took the slot") << true << false;
+    QTest::newRow("edit: deleted elsewhere") << false << true;
+    QTest::newRow("edit: another message took the slot") << true << true;
+}
+
+void CellMessageBookTest::changeMeetsAnOutdatedList()
+{
+    QFETCH(bool, restored);
+    QFETCH(bool, edit);
+    SimState state;
+    state.messageSlots = 4;
+    for (int slot = 1; slot <= 4; ++slot)
+        state.messages.append(message(slot, MessageEntry::StoredUnsent, "121", QStringLiteral("Draft %1").arg(slot)));
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EMessageBook* book = sim.phone()->messageBook();
+    const MessageEntry shown = book->entry(3);
+    QCOMPARE(shown.text, "Draft 3");
+
+    QVERIFY(book->deleteShown(shown).done());
+    if (restored) {
+        MessageEntry other = message(-1, MessageEntry::StoredUnsent, "121", "Another");
+        QVERIFY(book->add(other).done());
+        QCOMPARE(other.position, 3);
+    }
+    const QStringList onPhone = described(sim.messages());
+    sim.clearLog();
+
+    MessageEntry changed = shown;
+    changed.text = "Changed";
+    const BookChange change = edit ? book->updateShown(shown, changed) : book->deleteShown(shown);
+    QCOMPARE(change.status, BookChange::Stale);
+    QVERIFY(sim.log().filter("+CMGD").isEmpty());
+    QVERIFY(sim.log().filter("+CMGW").isEmpty());
+    QCOMPARE(described(sim.messages()), onPhone);
+    QCOMPARE(described(book->entries()), onPhone);
+}
+
+// A message is read and deleted in one hold; an edit stores it anew and the
+// book keeps it where the phone put it.
+void CellMessageBookTest::editAsShown()
+{
+    SimState state;
+    state.messages = fourMessages();
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EMessageBook* book = sim.phone()->messageBook();
+    const MessageEntry shown = book->entries().at(2);
+    QCOMPARE(shown.position, 7);
+    sim.clearLog();
+
+    MessageEntry changed = shown;
+    changed.text = "START";
+    QVERIFY(book->updateShown(shown, changed).done());
+    const QStringList log = sim.log();
+    const qsizetype read = log.indexOf("AT+CMGR=7");
+    QVERIFY(read >= 0);
+    QCOMPARE(log.value(read + 1), "AT+CMGD=7,0");
+    QCOMPARE(described(changed), "1|STO UNSENT|121||START");
+    QCOMPARE(described(book->entry(1)), described(changed));
+    QVERIFY(!book->entry(7).book);
+}
+
+// Text mode writes no time stamp: a received message is not rewritten, and
+// a move into the phone says what it would lose.
+void CellMessageBookTest::receivedMessageIsNotRewritten()
+{
+    SimState state;
+    state.messages = fourMessages();
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EMessageBook* book = sim.phone()->messageBook();
+    const MessageEntry received = book->entries().at(1);
+    QCOMPARE(received.type, int(MessageEntry::ReceivedRead));
+    sim.clearLog();
+
+    MessageEntry changed = received;
+    changed.text = "Ok";
+    const BookChange change = book->updateShown(received, changed);
+    QCOMPARE(change.status, BookChange::Refused);
+    QCOMPARE(change.why, "the phone cannot keep the time stamp of a received message");
+    QVERIFY(!changed.update());
+    QVERIFY(sim.log().filter(QRegularExpression("CMG[DW]")).isEmpty());
+    QCOMPARE(described(sim.messages()), described(fourMessages()).replaceInStrings("REC UNREAD", "REC READ"));
+
+    QCOMPARE(book->cannotKeep(received), "the phone cannot keep the time stamp of a received message");
+    QCOMPARE(book->cannotKeep(book->entries().at(2)), QString());
+}
+
+void CellMessageBookTest::failureSaysWhy()
+{
+    SimState state;
+    state.messageSlots = 1;
+    state.messages = {message(1, MessageEntry::StoredUnsent, "121", "STOP")};
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EMessageBook* book = sim.phone()->messageBook();
+
+    MessageEntry extra = message(-1, MessageEntry::StoredUnsent, "121", "More");
+    const BookChange full = book->add(extra);
+    QCOMPARE(full.status, BookChange::Failed);
+    QCOMPARE(full.why, "the phone refused it"); // a bare ERROR
+    MessageEntry tooLong = message(-1, MessageEntry::StoredUnsent, "121", QString(200, QLatin1Char('a')));
+    const BookChange refused = book->add(tooLong);
+    QCOMPARE(refused.status, BookChange::Refused);
+    QCOMPARE(refused.why, sim.phone()->messageRefusal("121", tooLong.text));
+    QVERIFY(!refused.why.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CellMessageBookTest)

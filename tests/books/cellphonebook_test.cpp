@@ -68,6 +68,13 @@ private slots:
     void twoThreadsAtOnceLoseNoContact();
     void refusedSelectionReachesNoOtherBook_data();
     void refusedSelectionReachesNoOtherBook();
+    void changeMeetsAnOutdatedList_data();
+    void changeMeetsAnOutdatedList();
+    void changeAsShownIsCheckedInTheSameHold();
+    void internationalNumberStaysReachable();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
+    void batchSelectsOnce();
 };
 
 void CellPhoneBookTest::initTestCase()
@@ -423,6 +430,197 @@ void CellPhoneBookTest::refusedSelectionReachesNoOtherBook()
     QCOMPARE(book.addEntry(added), -1);
     QCOMPARE(sim.contacts(QStringLiteral("ME")).size(), 2);
     QCOMPARE(sim.contacts(QStringLiteral("SM")).size(), 2);
+}
+
+// Slot 3 of the SIM as two windows listed it, and what happened to it
+// before the second acts on its out-of-date list.
+void CellPhoneBookTest::changeMeetsAnOutdatedList_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("edit");
+
+    QTest::newRow("delete: another window deleted it, an add took the slot") << "window" << false;
+    QTest::newRow("delete: another program put another contact there") << "program" << false;
+    QTest::newRow("delete: another program emptied the slot") << "emptied" << false;
+    QTest::newRow("edit: another window deleted it, an add took the slot") << "window" << true;
+    QTest::newRow("edit: another program put another contact there") << "program" << true;
+    QTest::newRow("edit: another program emptied the slot") << "emptied" << true;
+}
+
+void CellPhoneBookTest::changeMeetsAnOutdatedList()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, edit);
+    SimState state;
+    state.sim = contactsAt({1, 2});
+    state.sim.append(PhoneEntry("Karim", "01711000003", 3));
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    EPhoneBook* book = phone->simPhoneBook();
+    const PhoneEntry karim = book->entry(3);
+    QCOMPARE(karim.name, "Karim");
+
+    if (meanwhile == "window") {
+        QVERIFY(book->deleteShown(karim).done());
+        PhoneEntry xavier("Xavier", "01711000024");
+        QVERIFY(book->add(xavier).done());
+        QCOMPARE(xavier.position, 3);
+    } else {
+        const QString write = meanwhile == "emptied" ? "+CPBW=3" : "+CPBW=3,\"01711000024\",129,\"Xavier\"";
+        QCOMPARE(phone->commandsInTurn({"+CSCS=\"IRA\"", "+CPBS=\"SM\"", write}).last().last(), "OK");
+    }
+    const QStringList onPhone = described(sim.contacts("SM"));
+
+    BookChange change;
+    if (edit) {
+        PhoneEntry changed = karim;
+        changed.name = "Karim Uddin";
+        change = book->updateShown(karim, changed);
+    } else {
+        change = book->deleteShown(karim);
+        QVERIFY(!book->deleteEntryIfSame(karim));
+    }
+    QCOMPARE(change.status, BookChange::Stale);
+    QCOMPARE(described(sim.contacts("SM")), onPhone);
+    // The cache was read again: it shows what the phone holds.
+    QCOMPARE(described(book->entries()), onPhone);
+}
+
+// The check and the change go in one hold of the port; an edit reads the
+// slot back, and the book keeps what the phone stored.
+void CellPhoneBookTest::changeAsShownIsCheckedInTheSameHold()
+{
+    SimState state;
+    state.sim = contactsAt({1, 2, 3});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->simPhoneBook();
+    const PhoneEntry shown = book->entries().at(1);
+    sim.clearLog();
+
+    PhoneEntry changed = shown;
+    changed.name = "Bo";
+    changed.number = "+8801711000000"; // the editor left the old type
+    QVERIFY(book->updateShown(shown, changed).done());
+    const auto hex = &PhoneCharset::toUcs2Hex;
+    QCOMPARE(sim.log(), (QStringList {"AT+CSCS=\"UCS2\"", "AT+CPBS=\"SM\"", "AT+CPBR=2",
+                                      "AT+CPBW=2,\"" + hex("+8801711000000") + "\",145,\"" + hex("Bo") + "\"",
+                                      "AT+CPBR=2"}));
+    QCOMPARE(described(changed), "2|Bo|+8801711000000|145");
+    QCOMPARE(described(book->entry(2)), described(changed));
+
+    sim.clearLog();
+    QVERIFY(book->deleteShown(book->entry(3)).done());
+    QCOMPARE(sim.log(), (QStringList {"AT+CSCS=\"UCS2\"", "AT+CPBS=\"SM\"", "AT+CPBR=3", "AT+CPBW=3"}));
+    QCOMPARE(described(sim.contacts("SM")), (QStringList {"1|Contact 1|555001|129", "2|Bo|+8801711000000|145"}));
+}
+
+// A contact typed with a leading "+" is cached as the phone stores it, so
+// it can be deleted or moved in the same run.
+void CellPhoneBookTest::internationalNumberStaysReachable()
+{
+    SimPhone sim{SimState()};
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->simPhoneBook();
+
+    PhoneEntry typed("Ann", "+8801711000000"); // as the contact editor makes it
+    QVERIFY(book->add(typed).done());
+    QCOMPARE(described(typed), "1|Ann|+8801711000000|145");
+    PhoneEntry cut("Bo", "+8801811000000");
+    QVERIFY(book->add(cut).done());
+    QVERIFY(book->deleteShown(book->entries().first()).done());
+    QVERIFY(book->deleteEntryIfSame(cut)); // the source's side of a cut
+    QCOMPARE(sim.contacts("SM").size(), 0);
+}
+
+void CellPhoneBookTest::failureSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("why");
+
+    const int sim = ECellPhoneBook::SimCard;
+    const int mobile = ECellPhoneBook::PhoneMemory;
+    QTest::newRow("full SIM") << QStringList {} << sim << "add" << int(BookChange::Failed) << "the SIM is full";
+    QTest::newRow("full Mobile book") << QStringList {} << mobile << "add" << int(BookChange::Failed)
+                                      << "the Mobile book is full";
+    QTest::newRow("name too long") << QStringList {} << sim << "long name" << int(BookChange::Refused)
+                                   << "the name takes 20 characters in the phone; the SIM book holds names of at "
+                                      "most 14";
+    QTest::newRow("phone refuses the write") << QStringList {"--error-on", "+CPBW"} << sim << "edit"
+                                             << int(BookChange::Failed) << "the phone refused it";
+    QTest::newRow("phone refuses the delete") << QStringList {"--error-on", "+CPBW"} << mobile << "delete"
+                                              << int(BookChange::Failed) << "the phone refused it";
+    // Seeing the phone takes eight command lines; the next get no answer.
+    QTest::newRow("phone stops answering") << QStringList {"--stop-after", "8"} << sim << "delete"
+                                           << int(BookChange::Failed) << "the phone does not answer";
+}
+
+void CellPhoneBookTest::failureSaysWhy()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, kind);
+    QFETCH(QString, operation);
+    SimState state;
+    state.mobile = contactsAt({1, 2, 3});
+    state.sim = contactsAt({1, 2, 3});
+    state.mobileLast = state.simLast = 3;
+    SimPhone sim(state, options);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.seenPhone();
+    ECellPhoneBook* book = kind == ECellPhoneBook::SimCard ? phone->simPhoneBook() : phone->mobilePhoneBook();
+    const PhoneEntry shown = contactsAt({2}).first();
+    const int usual = EComPort::replyTimeout();
+    EComPort::setReplyTimeout(300);
+    PhoneEntry entry("New", "777");
+    if (operation == "long name")
+        entry.name = QString(20, QLatin1Char('n'));
+    BookChange change;
+    if (operation == "add" || operation == "long name") {
+        change = book->add(entry);
+    } else if (operation == "edit") {
+        entry.position = 2;
+        change = book->updateShown(shown, entry);
+    } else {
+        change = book->deleteShown(shown);
+    }
+    EComPort::setReplyTimeout(usual);
+    QTEST(int(change.status), "status");
+    QTEST(change.why, "why");
+}
+
+// A batch of adds sets the character set and the book once, reads each
+// slot back in the hold of its write, and reads ahead the slot the next
+// add takes.
+void CellPhoneBookTest::batchSelectsOnce()
+{
+    SimState state;
+    state.sim = contactsAt({2});
+    SimPhone sim(state);
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhoneBook* book = sim.phone()->simPhoneBook();
+    QCOMPARE(book->entries().size(), 1);
+    sim.clearLog();
+
+    QList<PhoneEntry> batch;
+    for (int i = 1; i <= 4; ++i)
+        batch.append(PhoneEntry(QStringLiteral("New %1").arg(i), QStringLiteral("0171100000%1").arg(i)));
+    const QList<BookChange> changes = book->addEach(batch);
+    for (const BookChange& c : changes)
+        QVERIFY2(c.done(), qPrintable(c.why));
+    QCOMPARE((QList<int> {batch[0].position, batch[1].position, batch[2].position, batch[3].position}),
+             (QList<int> {1, 3, 4, 5}));
+    const QStringList log = sim.log();
+    QCOMPARE(log.filter("+CSCS").size(), 1);
+    QCOMPARE(log.filter("+CPBS").size(), 1);
+    QStringList reads = log.filter("+CPBR");
+    QCOMPARE(reads, (QStringList {"AT+CPBR=1", "AT+CPBR=1", "AT+CPBR=3", "AT+CPBR=3,4", "AT+CPBR=4,5",
+                                  "AT+CPBR=5,6"}));
+    QCOMPARE(sim.contacts("SM").size(), 5);
+    QCOMPARE(described(book->entries()), described(sim.contacts("SM")));
 }
 
 QTEST_GUILESS_MAIN(CellPhoneBookTest)

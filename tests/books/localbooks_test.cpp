@@ -1,3 +1,4 @@
+#include "described.h"
 #include "elocalmessagebook.h"
 #include "elocalphonebook.h"
 #include "localdatabase.h"
@@ -30,9 +31,16 @@ private slots:
     void textIsStoredExactly_data();
     void textIsStoredExactly();
     void allBooksStartWithTheComputer();
+    void contactChangeMeetsAnOutdatedList_data();
+    void contactChangeMeetsAnOutdatedList();
+    void messageChangeMeetsAnOutdatedList_data();
+    void messageChangeMeetsAnOutdatedList();
+    void typeFollowsTheNumber();
+    void refusalSaysWhy();
 
 private:
     static void exec(const QString& statement);
+    static void otherProgram(const QString& statement);
     static QString hexOf(const QString& statement);
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previous;
@@ -324,6 +332,149 @@ void LocalBooksTest::allBooksStartWithTheComputer()
     QCOMPARE(EPhoneBook::findContact(QStringLiteral("1")).name, QStringLiteral("Ann"));
     QCOMPARE(EPhoneBook::booksBySource().value(QStringLiteral("My Computer")).size(), 1);
     QCOMPARE(EMessageBook::allBooks().first(), ELocalMessageBook::localBook(QStringLiteral("Default")));
+}
+
+// Runs `statement` as another program would: on a connection of its own to
+// the same file.
+void LocalBooksTest::otherProgram(const QString& statement)
+{
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other program"));
+        other.setDatabaseName(bookDatabaseFile());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(statement), qPrintable(statement));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other program"));
+}
+
+void LocalBooksTest::contactChangeMeetsAnOutdatedList_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("status");
+
+    const QString renamed = "UPDATE PhoneBook SET name='Karim Uddin' WHERE position=3";
+    const QString replaced = "DELETE FROM PhoneBook WHERE position=3; "
+                             "INSERT INTO PhoneBook VALUES(3, 'Xavier', '024', '129', 'Default')";
+    QTest::newRow("delete: the row was edited elsewhere") << renamed << false << int(BookChange::Stale);
+    QTest::newRow("delete: another contact took the position") << replaced << false << int(BookChange::Stale);
+    QTest::newRow("delete: the row was deleted elsewhere") << "DELETE FROM PhoneBook WHERE position=3" << false
+                                                           << int(BookChange::Stale);
+    QTest::newRow("edit: the row was edited elsewhere") << renamed << true << int(BookChange::Stale);
+    QTest::newRow("edit: another contact took the position") << replaced << true << int(BookChange::Stale);
+    QTest::newRow("delete: only another row changed") << "UPDATE PhoneBook SET name='X' WHERE position=1" << false
+                                                       << int(BookChange::Done);
+    QTest::newRow("edit: only another row changed") << "UPDATE PhoneBook SET name='X' WHERE position=1" << true
+                                                     << int(BookChange::Done);
+}
+
+void LocalBooksTest::contactChangeMeetsAnOutdatedList()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, edit);
+    QFETCH(int, status);
+    exec(QStringLiteral("INSERT INTO PhoneBook VALUES(1, 'Ann', '001', '129', 'Default')"));
+    exec(QStringLiteral("INSERT INTO PhoneBook VALUES(3, 'Karim', '+8801711000003', '145', 'Default')"));
+    ELocalPhoneBook* book = ELocalPhoneBook::localBook(QStringLiteral("Default"));
+    const PhoneEntry karim = book->entry(3);
+    QCOMPARE(karim.type, 145);
+    for (const QString& statement : meanwhile.split(QStringLiteral("; ")))
+        otherProgram(statement);
+
+    PhoneEntry changed = karim;
+    changed.number = QStringLiteral("01711000003"); // the type follows
+    const BookChange change = edit ? book->updateShown(karim, changed) : book->deleteShown(karim);
+    QCOMPARE(int(change.status), status);
+    ELocalPhoneBook::dropBook(QStringLiteral("Default"));
+    const QList<PhoneEntry> stored = ELocalPhoneBook::localBook(QStringLiteral("Default"))->entries();
+    if (status == BookChange::Stale) {
+        QCOMPARE(described(book->entries()), described(stored));
+        QVERIFY(!described(stored).contains(described(changed)));
+        return;
+    }
+    QCOMPARE(described(stored).contains("3|Karim|01711000003|129"), edit);
+    QCOMPARE(stored.size(), edit ? 2 : 1);
+    if (edit)
+        QCOMPARE(described(changed), "3|Karim|01711000003|129");
+}
+
+void LocalBooksTest::messageChangeMeetsAnOutdatedList_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("status");
+
+    const QString retold = "UPDATE MessageBook SET text='Later' WHERE position=2";
+    QTest::newRow("delete: the text was changed elsewhere") << retold << false << int(BookChange::Stale);
+    QTest::newRow("edit: the text was changed elsewhere") << retold << true << int(BookChange::Stale);
+    QTest::newRow("delete: marked read elsewhere") << "UPDATE MessageBook SET type=1 WHERE position=2" << false
+                                                   << int(BookChange::Done);
+    QTest::newRow("edit: the row was deleted elsewhere") << "DELETE FROM MessageBook WHERE position=2" << true
+                                                         << int(BookChange::Stale);
+}
+
+void LocalBooksTest::messageChangeMeetsAnOutdatedList()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, edit);
+    QFETCH(int, status);
+    ELocalMessageBook* book = ELocalMessageBook::localBook(QStringLiteral("Default"));
+    for (const QString& text : {QStringLiteral("First"), QStringLiteral("Noon")}) {
+        MessageEntry m(nullptr, -1, QStringLiteral("121"), text, QStringLiteral("24/05/01,12:00:00+24"), 2);
+        QVERIFY(book->add(m).done());
+    }
+    const MessageEntry shown = book->entry(2);
+    otherProgram(meanwhile);
+
+    MessageEntry changed = shown;
+    changed.text = QStringLiteral("Edited");
+    const BookChange change = edit ? book->updateShown(shown, changed) : book->deleteShown(shown);
+    QCOMPARE(int(change.status), status);
+    ELocalMessageBook::dropBook(QStringLiteral("Default"));
+    const QList<MessageEntry> stored = ELocalMessageBook::localBook(QStringLiteral("Default"))->entries();
+    if (status == BookChange::Stale)
+        QCOMPARE(described(book->entries()), described(stored));
+    else
+        QCOMPARE(stored.size(), 1);
+}
+
+// A contact typed with a leading "+" is kept as international, and an edit
+// that takes the "+" away takes the type with it.
+void LocalBooksTest::typeFollowsTheNumber()
+{
+    ELocalPhoneBook* book = ELocalPhoneBook::localBook(QStringLiteral("Default"));
+    PhoneEntry typed(QStringLiteral("Ann"), QStringLiteral("+8801711000000"));
+    QVERIFY(book->add(typed).done());
+    QCOMPARE(typed.type, 145);
+    PhoneEntry national = typed;
+    national.number = QStringLiteral("01711000000");
+    QVERIFY(book->updateShown(typed, national).done());
+    QCOMPARE(national.type, 129);
+    QCOMPARE(hexOf(QStringLiteral("SELECT type FROM PhoneBook WHERE position=1")), QStringLiteral("129"));
+    QVERIFY(book->deleteEntryIfSame(national));
+}
+
+void LocalBooksTest::refusalSaysWhy()
+{
+    ELocalPhoneBook* book = ELocalPhoneBook::localBook(QStringLiteral("Default"));
+    PhoneEntry ann(QStringLiteral("Ann"), QStringLiteral("1"));
+    QVERIFY(book->add(ann).done());
+    PhoneEntry again = ann;
+    const BookChange twice = book->add(again);
+    QCOMPARE(twice.status, BookChange::Failed);
+    QCOMPARE(twice.why, QStringLiteral("the book already holds this contact"));
+
+    QVERIFY(openDatabase(QStringLiteral(":memory:")));
+    QVERIFY(markDatabaseReadOnly(QStringLiteral("tkb.sqlite")));
+    QVERIFY(openDefaultDatabase());
+    PhoneEntry bob(QStringLiteral("Bob"), QStringLiteral("2"));
+    const BookChange readOnly = book->add(bob);
+    QCOMPARE(readOnly.status, BookChange::Failed);
+    QVERIFY2(readOnly.why.contains(QStringLiteral("readonly")), qPrintable(readOnly.why));
+    const BookChange edit = book->updateShown(ann, bob);
+    QCOMPARE(edit.status, BookChange::Failed);
+    QVERIFY2(edit.why.contains(QStringLiteral("readonly")), qPrintable(edit.why));
 }
 
 QTEST_MAIN(LocalBooksTest)

@@ -56,12 +56,27 @@ void PhoneBookRepliesTest::row_data()
     QTest::newRow("empty number and name") << "+CPBR: 4,\"\",129,\"\"" << 4 << "" << 129 << "";
     QTest::newRow("extra 3G fields after the name") << "+CPBR: 5,\"123\",129,\"Ann\",0" << 5 << "123" << 129
                                                     << "Ann";
+    QTest::newRow("full row: every trailing field")
+        << "+CPBR: 5,\"123\",129,\"Ann\",0,\"Family\",\"456\",129,\"Annie\",\"ann@example.org\","
+           "\"sip:ann@example.org\",\"tel:+456\"" << 5 << "123" << 129 << "Ann";
+    QTest::newRow("full row: trailing fields left empty") << "+CPBR: 5,\"123\",129,\"Ann\",,,\"\",,\"\",\"\",\"\",\"\""
+                                                          << 5 << "123" << 129 << "Ann";
+    QTest::newRow("full row in the phone's own layout")
+        << "+CPBR: 5, \"123\", 129, \"Ann\", 1, \"Work\", \"\", , \"\", \"a@b.c\"" << 5 << "123" << 129 << "Ann";
+    QTest::newRow("full row after a name with quotes")
+        << "+CPBR: 9,\"123\",129,\"Say \"hi\"\",0,\"Family\"" << 9 << "123" << 129 << "Say \"hi\"";
+    QTest::newRow("name with a quote and a comma, no fields")
+        << "+CPBR: 9,\"1\",129,\"Smith\", John\"" << 9 << "1" << 129 << "Smith\", John";
+    QTest::newRow("quoted type") << "+CPBR: 2,\"002B0038\",\"145\",\"09AE09BE\"" << 2 << "002B0038" << 145
+                                 << "09AE09BE";
+    QTest::newRow("CR left at the end") << "+CPBR: 7,\"123\",129,\"Ann\"\r" << 7 << "123" << 129 << "Ann";
     QTest::newRow("Latin-1 name") << QString::fromLatin1("+CPBR: 2,\"1\",129,\"J\xf6rg\"") << 2 << "1" << 129
                                   << QString::fromLatin1("J\xf6rg");
     QTest::newRow("UCS2 row comes as the phone sent it") << "+CPBR: 2,\"002B0038\",145,\"09AE09BE\"" << 2
                                                          << "002B0038" << 145 << "09AE09BE";
     // No row: position -1.
     QTest::newRow("neither form: no row") << "+CPBR: 7;\"123\";129;\"Ann\"" << -1 << "" << 0 << "";
+    QTest::newRow("name never closed: no row") << "+CPBR: 7,\"123\",129,\"Ann" << -1 << "" << 0 << "";
     QTest::newRow("garbage: no row") << "ATE0" << -1 << "" << 0 << "";
     QTest::newRow("unsolicited code the suite does not know: no row") << "+CPIN: READY" << -1 << "" << 0 << "";
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+// Why a command of a book did not reach the phone, in words a window shows
+// after its own title, so they end a sentence.
+
+#include <QString>
+#include <QStringList>
+
+namespace PhoneFailure {
+
+// From the reply of the command that failed and the phone's link problem
+// (EPhone::linkProblem()), which wins when there is one:
+//   ERROR:TIMEOUT             ->  the phone does not answer
+//   +CME ERROR: 20            ->  the phone refused it: memory full
+//   +CME ERROR: SIM busy      ->  the phone refused it: SIM busy
+//   +CMS ERROR: 322           ->  the phone refused it: memory full
+//   ERROR                     ->  the phone refused it
+QString reason(const QStringList& reply, const QString& linkProblem = QString());
+
+// A reply the phone did not give at all (a time-out, the port failing).
+bool unanswered(const QStringList& reply);
+
+} // namespace PhoneFailure
