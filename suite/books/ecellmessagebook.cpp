@@ -88,6 +88,19 @@ void ECellMessageBook::failWith(const QString& result)
     m_failure = PhoneFailure::reason({result}, m_phone->linkProblem());
 }
 
+// Phones without verbose errors refuse a store into a full memory with a
+// bare "ERROR"; the storage's own count tells the user what it was.
+void ECellMessageBook::noteFullStorage()
+{
+    const QStringList reply = m_phone->commandsInTurn(setup() + QStringList{QStringLiteral("+CPMS?")}).last();
+    for (const QString& line : reply) {
+        if (MessageReplies::writeStorageFull(line)) {
+            m_failure = QStringLiteral("the phone's message memory is full");
+            return;
+        }
+    }
+}
+
 QString ECellMessageBook::failureReason()
 {
     return m_failure;
@@ -158,6 +171,8 @@ int ECellMessageBook::insertEntry(MessageEntry& entry)
                          SmsText::wireText(entry.text, set, coding).value_or(QString()), QStringLiteral("+CMGW:"));
     if (!outcome.ok) {
         failWith(outcome.result);
+        if (outcome.result == QLatin1String("ERROR"))
+            noteFullStorage();
         return -1;
     }
     entry.position = MessageReplies::storedIndex(outcome.answer);

@@ -50,6 +50,7 @@ private:
     std::optional<MessageEntry> parsedRead(const QStringList& reply, int position, TextSet set,
                                            MessageReplies::Bodies bodies);
     void failWith(const QString& result);
+    void noteFullStorage();
 
     EPhone* m_phone; // not owned
     QString m_selectCommand;

@@ -204,4 +204,19 @@ int storedIndex(const QString& answer)
     return answer.mid(storePrefix.size()).trimmed().toInt();
 }
 
+bool writeStorageFull(const QString& line)
+{
+    static const QLatin1String prefix("+CPMS:");
+    if (!line.startsWith(prefix))
+        return false;
+    const QStringList fields = line.mid(prefix.size()).split(QLatin1Char(','));
+    if (fields.size() < 6)
+        return false;
+    bool usedOk = false;
+    bool totalOk = false;
+    const int used = fields.at(4).trimmed().toInt(&usedOk);
+    const int total = fields.at(5).trimmed().toInt(&totalOk);
+    return usedOk && totalOk && total > 0 && used >= total;
+}
+
 } // namespace MessageReplies

@@ -82,4 +82,11 @@ QString storeCommand(const QString& number, int type, const QString& wireNumber 
 // one gives 0.
 int storedIndex(const QString& answer);
 
+// Whether the storage messages are written to (the second of the three) is
+// full, from the answer to "+CPMS?":
+//   +CPMS: "MT",2,2,"MT",2,2,"MT",2,2     (full)
+//   +CPMS: "SM",5,30,"ME",12,100,"MT",17,130
+// A line of another form is not taken for a full storage.
+bool writeStorageFull(const QString& line);
+
 } // namespace MessageReplies

@@ -417,35 +417,51 @@ void BooksWindow<Kind>::take(int operation)
     m_clipboard.put(m_current, entries, operation);
 }
 
-// Entry by entry, the source losing only what the target stored: a full
-// book or a phone gone mid-way loses nothing. The source loses an entry only
-// while it still holds it as it was cut (the position may since have gone
-// to another entry, or the entry have been edited), and only when the
-// target keeps all of it: a received message's time stamp that the phone
-// cannot store stays with the source.
+// The source loses only what the target stored: a full book or a phone
+// gone mid-way loses nothing. It loses an entry only while it still holds it
+// as it was cut (the position may since have gone to another entry, or the
+// entry have been edited), and only when the target keeps all of it: a
+// received message's time stamp that the phone cannot store stays with the
+// source.
 template <class Kind>
-void BooksWindow<Kind>::moveOrCopy(const Entry& entry, Book* source, Book* target, bool cut, Outcome& outcome)
+void BooksWindow<Kind>::moveOrCopy(const QList<Entry>& entries, Book* source, Book* target, bool cut,
+                                   Outcome& outcome, QPromise<void>& promise)
 {
-    Entry copy = entry;
-    copy.book = target;
-    const BookChange stored = target->add(copy);
-    if (!stored.done()) {
-        outcome.note(stored.why);
-        return;
+    const int total = int(entries.size());
+    const int steps = cut && source ? 2 * total : total;
+    promise.setProgressRange(0, steps);
+    QList<Entry> copies = entries;
+    for (Entry& copy : copies)
+        copy.book = target;
+    QList<BookChange> stored;
+    if (target->source() == computerSource) {
+        // One by one, each its own transaction: a database that fills up
+        // part-way keeps what it took, as a phone does.
+        for (Entry& copy : copies) {
+            stored.append(target->add(copy));
+            reportProgress(promise, int(stored.size()), steps);
+        }
+    } else {
+        // The phone's character set and book chosen once for the batch.
+        stored = target->addEach(copies, [&promise, steps](int tried) { reportProgress(promise, tried, steps); });
     }
-    ++outcome.done;
-    if (!cut || !source)
-        return;
-    const QString lost = target->cannotKeep(entry);
-    if (!lost.isEmpty()) {
-        ++outcome.copiedOnly;
-        outcome.note(lost);
-        return;
-    }
-    const BookChange removed = source->deleteShown(entry);
-    if (!removed.done()) {
-        ++outcome.copiedOnly;
-        outcome.note(removed.status == BookChange::Stale ? staleText(entry, source) : removed.why);
+    for (int i = 0; i < total; ++i) {
+        const Entry& entry = entries.at(i);
+        if (!stored.at(i).done()) {
+            outcome.note(stored.at(i).why);
+        } else {
+            ++outcome.done;
+            if (cut && source) {
+                const QString lost = target->cannotKeep(entry);
+                const BookChange removed = lost.isEmpty() ? source->deleteShown(entry) : BookChange::refused(lost);
+                if (!removed.done()) {
+                    ++outcome.copiedOnly;
+                    outcome.note(removed.status == BookChange::Stale ? staleText(entry, source) : removed.why);
+                }
+            }
+        }
+        if (cut && source)
+            reportProgress(promise, total + i + 1, steps);
     }
 }
 
@@ -489,12 +505,7 @@ void BooksWindow<Kind>::paste()
             outcome->total = int(entries.size());
             // Moving entries to where they already are is no change.
             if (!(cut && source == target)) {
-                promise.setProgressRange(0, outcome->total);
-                int tried = 0;
-                for (const Entry& e : entries) {
-                    moveOrCopy(e, source, target, cut, *outcome);
-                    reportProgress(promise, ++tried, outcome->total);
-                }
+                moveOrCopy(entries, source, target, cut, *outcome, promise);
             } else {
                 outcome->done = outcome->total;
             }

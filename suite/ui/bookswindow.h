@@ -71,9 +71,11 @@ private:
     };
     // On the worker: the book's entries and rows for the list.
     static void snapshot(Book* book, Outcome& outcome);
-    // On the worker: one entry of a paste, counted into the outcome with the
-    // reason when it did not go all the way.
-    static void moveOrCopy(const Entry& entry, Book* source, Book* target, bool cut, Outcome& outcome);
+    // On the worker: stores a paste's entries in the target and, for a cut,
+    // takes what it stored from the source; each entry counted into the
+    // outcome, with the reason when it did not go all the way.
+    static void moveOrCopy(const QList<Entry>& entries, Book* source, Book* target, bool cut, Outcome& outcome,
+                           QPromise<void>& promise);
     void showOutcome(const Outcome& outcome);
     // "Karim is no longer in slot 3 of the SIM: the list has been refreshed"
     static QString staleText(const Entry& entry, const Book* book);

@@ -29,6 +29,8 @@ private slots:
     void storeCommand();
     void storedIndex_data();
     void storedIndex();
+    void writeStorageFull_data();
+    void writeStorageFull();
 };
 
 void MessageRepliesTest::splitFields_data()
@@ -183,6 +185,25 @@ void MessageRepliesTest::storedIndex()
 {
     QFETCH(QString, answer);
     QTEST(MessageReplies::storedIndex(answer), "index");
+}
+
+void MessageRepliesTest::writeStorageFull_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("full");
+
+    QTest::newRow("combined storage full") << R"(+CPMS: "MT",2,2,"MT",2,2,"MT",2,2)" << true;
+    QTest::newRow("write storage has room") << R"(+CPMS: "SM",30,30,"ME",12,100,"MT",42,130)" << false;
+    QTest::newRow("write storage full, read storage not") << R"(+CPMS: "SM",5,30,"ME",100,100,"MT",105,130)" << true;
+    QTest::newRow("no capacity") << R"(+CPMS: "MT",0,0,"MT",0,0,"MT",0,0)" << false;
+    QTest::newRow("storages offered, not counts") << R"(+CPMS: ("ME","SM","MT"),("ME","SM","MT"))" << false;
+    QTest::newRow("another answer") << "+CMGW: 3" << false;
+}
+
+void MessageRepliesTest::writeStorageFull()
+{
+    QFETCH(QString, line);
+    QTEST(MessageReplies::writeStorageFull(line), "full");
 }
 
 QTEST_GUILESS_MAIN(MessageRepliesTest)

@@ -372,10 +372,11 @@ void TestPhoneBooks::cutLosesNothing_data()
     someLong[3].name = QStringLiteral("Fourth name too long");
     QTest::newRow("names longer than the SIM takes")
         << false << someLong << -1 << QStringList() << 3 << "holds names of at most 14";
-    // Reading both books takes 14 command lines and each contact stored 4:
-    // the phone stops answering after the third.
+    // Reading both books takes 14 command lines, choosing the set and the
+    // book for the batch 2 and each contact stored 2 (its write and the read
+    // back): the phone stops answering after the third.
     QTest::newRow("phone gone mid-paste")
-        << false << namedContacts(6) << -1 << QStringList {"--stop-after", "26"} << 3 << "does not answer";
+        << false << namedContacts(6) << -1 << QStringList {"--stop-after", "22"} << 3 << "does not answer";
     QTest::newRow("computer book that is full")
         << true << namedContacts(8) << 4 << QStringList() << 4 << "database or disk is full";
 }
