@@ -6,6 +6,7 @@
 #include "elocalmessagebook.h"
 #include "elocalphonebook.h"
 #include "ephone.h"
+#include "phonefailure.h"
 #include "localdatabase.h"
 
 #include <QFileInfo>
@@ -108,8 +109,8 @@ public:
                 ++tally.written;
                 continue;
             }
-            if (m_phone.silent() || !m_phone.linkProblem().isEmpty()) {
-                m_lost = linkReason(m_phone);
+            if (m_phone.silent() || !m_phone.linkProblem().isEmpty() || PhoneFailure::outOfReach(change.why)) {
+                m_lost = PhoneFailure::outOfReach(change.why) ? change.why : linkReason(m_phone);
                 m_report.notPlaced.append({tally.name, described(entry), m_lost, true});
                 continue;
             }

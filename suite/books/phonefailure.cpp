@@ -45,6 +45,12 @@ bool unanswered(const QStringList& reply)
         || reply.last() == At::writeErrorLine;
 }
 
+bool outOfReach(const QString& why)
+{
+    return why == QLatin1String("the phone does not answer") || why == QLatin1String("the connection to the phone failed")
+        || why == QLatin1String("the phone is busy with another program");
+}
+
 QString reason(const QStringList& reply, const QString& linkProblem)
 {
     if (!linkProblem.isEmpty())

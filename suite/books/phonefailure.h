@@ -20,4 +20,9 @@ QString reason(const QStringList& reply, const QString& linkProblem = QString())
 // A reply the phone did not give at all (a time-out, the port failing).
 bool unanswered(const QStringList& reply);
 
+// Whether a reason reason() gave means the phone itself is out of reach
+// (silent, its port failing or held by another program), as against the
+// phone refusing one entry: the next command will fare no better.
+bool outOfReach(const QString& why);
+
 } // namespace PhoneFailure

@@ -63,6 +63,13 @@ bool position(const CliArgs& args, int& value, QTextStream& err)
 
 // The reason a contact cannot be written, or an empty string. Only a phone
 // limits what a name may hold: the computer's books take any text.
+QString whyNot(const BookChange& change)
+{
+    if (change.status == BookChange::Stale)
+        return QStringLiteral("the entry changed meanwhile; list the book and try again");
+    return change.why.isEmpty() ? QStringLiteral("the book refused it") : change.why;
+}
+
 QString contactRefusal(EPhoneBook* book, const PhoneEntry& e)
 {
     auto* cell = dynamic_cast<ECellPhoneBook*>(book);
@@ -101,8 +108,10 @@ int storeNew(Entry& entry, const QString& refusal, Book* book, const char* what,
     }
     if (!book)
         return 1;
-    if (!entry.save(book)) {
-        err << "the " << book->bookName() << " book did not take the " << what << '\n';
+    entry.book = book;
+    const BookChange change = book->add(entry);
+    if (!change.done()) {
+        err << "the " << book->bookName() << " book did not take the " << what << ": " << whyNot(change) << '\n';
         return 1;
     }
     out << entry.position << '\n';
@@ -118,8 +127,16 @@ int deleteAt(const CliArgs& args, Book* (*lookup)(const CliArgs&, QTextStream&),
     Book* book = lookup(args, err);
     if (!book)
         return 1;
-    if (!book->deleteEntry(at)) {
-        err << "the " << book->bookName() << " book did not delete position " << at << '\n';
+    // What is there is deleted only while it is still there when the
+    // delete reaches the book.
+    const auto there = book->entry(at);
+    if (!there.book) {
+        err << "the " << book->bookName() << " book holds nothing at position " << at << '\n';
+        return 1;
+    }
+    const BookChange change = book->deleteShown(there);
+    if (!change.done()) {
+        err << "the " << book->bookName() << " book did not delete position " << at << ": " << whyNot(change) << '\n';
         return 1;
     }
     return 0;
@@ -133,7 +150,7 @@ int addContact(const CliArgs& args, QTextStream& out, QTextStream& err)
     EPhoneBook* book = phoneBook(args, err);
     if (!book)
         return 1;
-    return storeNew(e, contactRefusal(book, e), book, "contact (full, or the phone refused it)", out, err);
+    return storeNew(e, contactRefusal(book, e), book, "contact", out, err);
 }
 
 int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
@@ -144,7 +161,8 @@ int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
     EPhoneBook* book = phoneBook(args, err);
     if (!book)
         return 1;
-    PhoneEntry e = book->entry(at);
+    const PhoneEntry there = book->entry(at);
+    PhoneEntry e = there;
     if (!e.book) {
         err << "no contact at position " << at << " of the " << book->bookName() << " book\n";
         return 1;
@@ -158,8 +176,9 @@ int editContact(const CliArgs& args, QTextStream&, QTextStream& err)
         err << refusal << '\n';
         return 1;
     }
-    if (!e.update()) {
-        err << "the " << book->bookName() << " book did not take the change\n";
+    const BookChange change = book->updateShown(there, e);
+    if (!change.done()) {
+        err << "the " << book->bookName() << " book did not take the change: " << whyNot(change) << '\n';
         return 1;
     }
     return 0;
@@ -228,7 +247,10 @@ int sendMessage(const CliArgs& args, QTextStream&, QTextStream& err)
         return 1;
     }
     if (!phone->sendSms(number, text)) {
-        err << "Error sending the message.\n";
+        QString why = phone->linkProblem();
+        if (why.isEmpty())
+            why = phone->silent() ? QStringLiteral("the phone does not answer") : QStringLiteral("the phone did not send it");
+        err << "Error sending the message: " << why << ".\n";
         return 1;
     }
     return 0;

@@ -521,7 +521,8 @@ void CellMessageBookTest::failureSaysWhy()
     MessageEntry extra = message(-1, MessageEntry::StoredUnsent, "121", "More");
     const BookChange full = book->add(extra);
     QCOMPARE(full.status, BookChange::Failed);
-    QCOMPARE(full.why, "the phone refused it"); // a bare ERROR
+    // A bare ERROR, which the storage's count explains.
+    QCOMPARE(full.why, "the phone's message memory is full");
     MessageEntry tooLong = message(-1, MessageEntry::StoredUnsent, "121", QString(200, QLatin1Char('a')));
     const BookChange refused = book->add(tooLong);
     QCOMPARE(refused.status, BookChange::Refused);

@@ -82,6 +82,13 @@ void TestCli::commands_data()
     QTest::newRow("at without text") << QStringList {"at"} << 2 << "" << "one command text";
     QTest::newRow("unknown option") << QStringList {"identify", "--colour", "red"} << 2 << "" << "unknown option --colour";
     QTest::newRow("unknown command") << QStringList {"dance"} << 2 << "" << "usage:";
+    // A refusal says why, in the book's own words, and changes nothing.
+    QTest::newRow("name too long for the SIM")
+        << QStringList {"contacts", "add", "--book", "SIM", "--name", "A name far too long for a SIM", "--number", "1"}
+        << 1 << "" << "holds names of at most 14";
+    QTest::newRow("delete an empty slot")
+        << QStringList {"contacts", "delete", "--book", "SIM", "--position", "200"} << 1 << ""
+        << "the SIM book holds nothing at position 200";
 }
 
 void TestCli::commands()
