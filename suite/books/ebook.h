@@ -202,6 +202,14 @@ public:
     // a book copies and leaves the source as it was.
     virtual QString cannotKeep(const Entry&) { return QString(); }
 
+    // Why the last read or change of this book did not reach its store, in
+    // words a window can show; empty when there is nothing to say.
+    QString lastFailure()
+    {
+        QMutexLocker lock(&m_mutex);
+        return failureReason();
+    }
+
     // Reads the whole book again, for a user who knows another program
     // changed it; false (cache kept) when the read failed.
     bool refresh() { return reloadCache(); }

@@ -23,6 +23,7 @@ struct BooksWindow<Kind>::Outcome {
     // Why entries were left behind, each reason once, in the order met.
     QStringList reasons;
     bool shown = false;  // entries and rows below are the book's now
+    QString unread;      // why the book could not be read, when it could not
     QList<Entry> entries;
     QList<BookRow> rows;
 
@@ -210,6 +211,12 @@ void BooksWindow<Kind>::snapshot(Book* book, Outcome& outcome)
     outcome.entries = book->entries();
     outcome.rows = Kind::rows(outcome.entries);
     outcome.shown = true;
+    if (!book->loaded()) {
+        const QString why = book->lastFailure();
+        outcome.unread = QStringLiteral("%1 could not be read: %2")
+                             .arg(bookPlace(book), why.isEmpty() ? QStringLiteral("the phone does not answer") : why);
+        outcome.unread[0] = outcome.unread.at(0).toUpper();
+    }
 }
 
 template <class Kind>
@@ -220,6 +227,16 @@ void BooksWindow<Kind>::showOutcome(const Outcome& outcome)
     m_shown = outcome.entries;
     m_rows = outcome.rows;
     populate();
+    if (!outcome.unread.isEmpty())
+        statusBar()->showMessage(outcome.unread);
+}
+
+template <class Kind>
+void BooksWindow<Kind>::showReading(const Outcome& outcome)
+{
+    showOutcome(outcome);
+    if (!outcome.unread.isEmpty())
+        Prompt::warning(this, QStringLiteral("Can't Read"), outcome.unread + QLatin1Char('.'));
 }
 
 template <class Kind>
@@ -233,7 +250,7 @@ void BooksWindow<Kind>::openBook(Book* book)
     clearRows();
     auto outcome = std::make_shared<Outcome>();
     runJob([book, outcome](QPromise<void>&) { snapshot(book, *outcome); },
-           [this, outcome] { showOutcome(*outcome); });
+           [this, outcome] { showReading(*outcome); });
 }
 
 template <class Kind>
@@ -248,7 +265,7 @@ void BooksWindow<Kind>::reloadBook()
             book->refresh();
             snapshot(book, *outcome);
         },
-        [this, outcome] { showOutcome(*outcome); });
+        [this, outcome] { showReading(*outcome); });
 }
 
 template <class Kind>

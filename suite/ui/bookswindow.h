@@ -77,6 +77,8 @@ private:
     static void moveOrCopy(const QList<Entry>& entries, Book* source, Book* target, bool cut, Outcome& outcome,
                            QPromise<void>& promise);
     void showOutcome(const Outcome& outcome);
+    // A book read on the user's asking: a book that could not be read says why.
+    void showReading(const Outcome& outcome);
     // "Karim is no longer in slot 3 of the SIM: the list has been refreshed"
     static QString staleText(const Entry& entry, const Book* book);
     static QString pasteSummary(const Outcome& outcome, bool cut, const Book* source, const Book* target);

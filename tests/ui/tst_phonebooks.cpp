@@ -110,6 +110,7 @@ private slots:
     void deleteAsksFirst();
     void panelNamesEachPhoneAndDropsGoneOnes();
     void reloadShowsWhatAnotherProgramStored();
+    void unreadableBookSaysWhy();
 
 private:
     QTemporaryDir m_dir;
@@ -770,6 +771,17 @@ void TestPhoneBooks::reloadShowsWhatAnotherProgramStored()
     QTest::keyClick(window.windowHandle(), Qt::Key_F5);
     QVERIFY(settle(&window));
     QVERIFY(column(listOf(window)).contains(QStringLiteral("Added Elsewhere")));
+}
+
+void TestPhoneBooks::unreadableBookSaysWhy()
+{
+    SimPhone sim({QStringLiteral("--stop-after"), QStringLiteral("0")});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    ViewPhoneBooks window;
+    QVERIFY(openBook(&window, phoneSource, QStringLiteral("SIM")));
+    QCOMPARE(promptTitles(), QStringList({"Can't Read"}));
+    QCOMPARE(Prompt::lastText(), QStringLiteral("The SIM could not be read: the phone does not answer."));
+    QCOMPARE(listOf(window)->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestPhoneBooks)
