@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Back on "tkb.sqlite" on every way out, and no backup book object left
@@ -54,13 +56,30 @@ QString linkReason(EPhone& phone)
 
 // Into the file: a book the file does not take ends the backup; entries the
 // file already holds in that book are counted apart and are no failure.
+// The phone's book is read afresh, as a restore reads it: the cache may be
+// older than a change another program made on the phone since, and a backup
+// of the cache would miss a contact the user then wipes, trusting the file.
 template <class From, class To>
 bool backupBook(EPhone& phone, From* from, To* to, BackupReport::Book& tally, BackupReport& report)
 {
-    const auto entries = from->entries();
-    if (!from->loaded() && report.phoneError.isEmpty())
+    QList<typename decltype(from->entries())::value_type> entries;
+    if (from->refresh())
+        entries = from->entries();
+    else if (report.phoneError.isEmpty())
         report.phoneError = QStringLiteral("the %1 book of the phone could not be read: %2").arg(from->bookName(), linkReason(phone));
-    const int stored = to->addEntries(entries);
+    // What the file holds already is not added again. The file's own rule
+    // would let a message through that the phone has since marked read (the
+    // status is part of the rule), and a restore would then write it twice.
+    auto inFile = to->entries();
+    decltype(inFile) fresh;
+    for (const auto& entry : entries) {
+        const auto held = std::find_if(inFile.begin(), inFile.end(), [&entry](const auto& e) { return e.holdsSame(entry); });
+        if (held == inFile.end())
+            fresh.append(entry);
+        else
+            inFile.erase(held);
+    }
+    const int stored = to->addEntries(fresh);
     const QString failure = to->failure();
     if (!failure.isEmpty()) {
         report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(report.fileName, failure);

@@ -31,6 +31,7 @@ private slots:
     void backupWritesThreeBooks();
     void contactOnBothBooksIsKeptInBoth();
     void secondBackupAddsOnlyWhatIsNew();
+    void backupTakesWhatThePhoneHoldsNotTheCache();
     void restoreFillsAnEmptyPhone();
     void restoreOntoAPhoneHoldingSomeOfIt_data();
     void restoreOntoAPhoneHoldingSomeOfIt();
@@ -179,6 +180,25 @@ void BackupTest::secondBackupAddsOnlyWhatIsNew()
     QCOMPARE(BackupFile::backup(*sim.phone(), file).mobile.written, 1);
     QCOMPARE(rows(file, QStringLiteral("SELECT position FROM PhoneBook WHERE name='Fay' AND pb_name='BACKUP_MOBILE_PHONEBOOK'")),
              QStringList {"4"});
+}
+
+// Another program (the command line, the phone's own keys) changed the
+// phone after the suite read its books: the backup holds the phone as it is.
+void BackupTest::backupTakesWhatThePhoneHoldsNotTheCache()
+{
+    SimPhone sim(smallPhone());
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EPhone* phone = sim.phone();
+    QCOMPARE(phone->simPhoneBook()->entries().size(), 2);
+    const QList<QStringList> replies = phone->commandsInTurn(
+        {QStringLiteral("+CSCS=\"IRA\""), QStringLiteral("+CPBS=\"SM\""), QStringLiteral("+CPBW=7,\"01711000007\",129,\"Gus\"")});
+    QCOMPARE(replies.last().last(), QStringLiteral("OK"));
+
+    const QString file = tkf(QStringLiteral("fresh.tkf"));
+    const BackupFile::Report report = BackupFile::backup(*phone, file);
+    QVERIFY(report.succeeded());
+    QCOMPARE(rows(file, QStringLiteral("SELECT name FROM PhoneBook WHERE pb_name='BACKUP_SIM_PHONEBOOK'")),
+             (QStringList {"Dee", "Eve", "Gus"}));
 }
 
 void BackupTest::restoreFillsAnEmptyPhone()
