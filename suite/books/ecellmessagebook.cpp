@@ -226,6 +226,22 @@ bool ECellMessageBook::removeEntry(int position)
 }
 
 // The message is read and deleted in one hold of the port.
+namespace {
+
+//   ERROR                     (a phone without verbose errors)
+//   +CMS ERROR: 321           (invalid memory index)
+//   +CMS ERROR: invalid memory index
+bool emptySlot(const QStringList& reply)
+{
+    if (reply.isEmpty())
+        return false;
+    const QString& last = reply.last();
+    return last == QLatin1String("ERROR") || last == QLatin1String("+CMS ERROR: 321")
+        || last.compare(QLatin1String("+CMS ERROR: invalid memory index"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 BookChange ECellMessageBook::removeIfShown(const MessageEntry& shown)
 {
     m_failure.clear();
@@ -253,11 +269,12 @@ BookChange ECellMessageBook::removeIfShown(const MessageEntry& shown)
         const std::optional<MessageEntry> there = parsedRead(read, shown.position, set, form);
         // Phones answer the read of an empty slot with an error ("ERROR",
         // "+CMS ERROR: 321"): a slot the phone will not read is not deleted.
-        if (!PhoneFailure::unanswered(read)) {
-            if (!there || !there->holdsSame(shown))
-                change = BookChange::stale();
-            else if (succeeded(sent(QStringLiteral("+CMGD=%1,0").arg(shown.position))))
+        // Any other error (SIM busy) says nothing of the slot: a failure.
+        if (there && there->holdsSame(shown)) {
+            if (succeeded(sent(QStringLiteral("+CMGD=%1,0").arg(shown.position))))
                 change = BookChange::ok();
+        } else if (there || succeeded(read) || emptySlot(read)) {
+            change = BookChange::stale();
         }
     }
     m_phone->releasePort(std::move(port));
@@ -266,6 +283,8 @@ BookChange ECellMessageBook::removeIfShown(const MessageEntry& shown)
     return change;
 }
 
+// The new message is stored before the old one is deleted: a phone that
+// goes away between the two then leaves both, never neither.
 BookChange ECellMessageBook::writeIfShown(const MessageEntry& shown, MessageEntry& changed)
 {
     m_failure.clear();
@@ -273,24 +292,33 @@ BookChange ECellMessageBook::writeIfShown(const MessageEntry& shown, MessageEntr
         return BookChange::refused(timeStampLost);
     if (!storable(changed))
         return BookChange::refused(m_failure);
-    const BookChange removed = removeIfShown(shown);
-    if (!removed.done())
-        return removed;
-    MessageEntry replacement = changed;
-    if (insertEntry(replacement) != -1) {
-        // What the phone stored, where it put it.
-        const MessageEntry back = readEntry(replacement.position);
-        changed = back.book ? back : replacement;
-        return BookChange::ok();
+    // Not stored at all when the old one is already gone or changed; the
+    // delete below checks again in its own hold.
+    if (!readEntry(shown.position).holdsSame(shown)) {
+        // An empty slot is read as an error; a phone out of reach is no
+        // sign that the message changed.
+        if (PhoneFailure::outOfReach(m_failure))
+            return BookChange::failed(m_failure);
+        reload();
+        return BookChange::stale();
     }
-    const QString why = m_failure;
-    MessageEntry again = shown;
-    insertEntry(again);
-    // The old message is back, maybe elsewhere: the cache must learn where.
+    MessageEntry replacement = changed;
+    if (insertEntry(replacement) == -1)
+        return BookChange::failed(m_failure);
+    const BookChange removed = removeIfShown(shown);
+    // What the phone stored, where it put it.
+    const MessageEntry back = readEntry(replacement.position);
+    changed = back.book ? back : replacement;
+    if (removed.done())
+        return BookChange::ok();
+    const QString why = removed.status == BookChange::Stale
+        ? QStringLiteral("the changed message was stored, but the old one had changed meanwhile and was kept")
+        : QStringLiteral("the changed message was stored, but the old one could not be deleted: %1")
+              .arg(m_failure.isEmpty() ? QStringLiteral("the phone refused it") : m_failure);
+    // Both are on the phone now: the cache must learn it.
     reload();
     return BookChange::failed(why);
 }
-
 
 bool ECellMessageBook::storable(const MessageEntry& entry)
 {

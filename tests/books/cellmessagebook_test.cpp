@@ -74,6 +74,8 @@ private slots:
     void changeMeetsAnOutdatedList_data();
     void changeMeetsAnOutdatedList();
     void editAsShown();
+    void editNeverLosesTheMessage_data();
+    void editNeverLosesTheMessage();
     void receivedMessageIsNotRewritten();
     void failureSaysWhy();
     void send_data();
@@ -475,12 +477,53 @@ void CellMessageBookTest::editAsShown()
     changed.text = "START";
     QVERIFY(book->updateShown(shown, changed).done());
     const QStringList log = sim.log();
-    const qsizetype read = log.indexOf("AT+CMGR=7");
-    QVERIFY(read >= 0);
-    QCOMPARE(log.value(read + 1), "AT+CMGD=7,0");
+    // Stored before the old one goes, which is checked in the delete's hold.
+    const qsizetype store = log.indexOf(log.filter("AT+CMGW=").value(0));
+    const qsizetype remove = log.indexOf("AT+CMGD=7,0");
+    QVERIFY(store >= 0);
+    QVERIFY(remove > store);
+    QCOMPARE(log.value(remove - 1), "AT+CMGR=7");
     QCOMPARE(described(changed), "1|STO UNSENT|121||START");
     QCOMPARE(described(book->entry(1)), described(changed));
     QVERIFY(!book->entry(7).book);
+}
+
+void CellMessageBookTest::editNeverLosesTheMessage_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("why");
+    // The old message stays and no new one is there.
+    QTest::newRow("store refused") << "+CMGW" << QStringList {"STOP"} << "the phone refused it";
+    // Both are there; the window says the old one stayed.
+    QTest::newRow("delete refused") << "+CMGD" << QStringList {"START", "STOP"}
+                                    << "the changed message was stored, but the old one could not be deleted";
+}
+
+// Whichever step of an edit the phone refuses, the message is on the phone
+// in one form or the other, never gone.
+void CellMessageBookTest::editNeverLosesTheMessage()
+{
+    QFETCH(QString, refused);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, why);
+    SimState state;
+    state.messages = {message(7, MessageEntry::StoredUnsent, "121", "STOP")};
+    SimPhone sim(state, {QStringLiteral("--error-on"), refused});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    EMessageBook* book = sim.phone()->messageBook();
+    const MessageEntry shown = book->entries().value(0);
+    MessageEntry changed = shown;
+    changed.text = "START";
+    const BookChange change = book->updateShown(shown, changed);
+    QCOMPARE(change.status, BookChange::Failed);
+    QVERIFY2(change.why.startsWith(why), qPrintable(change.why));
+    QStringList onPhone;
+    for (const QJsonValue& v : sim.messages())
+        onPhone.append(v.toObject().value("text").toString());
+    onPhone.sort();
+    QCOMPARE(onPhone, texts);
+    QCOMPARE(book->entries().size(), texts.size());
 }
 
 // Text mode writes no time stamp: a received message is not rewritten, and
