@@ -89,9 +89,30 @@ int copyBetween(const CliArgs& args, Book* from, Book* to, QTextStream& out, QTe
         err << "the " << from->bookName() << " book could not be read" << args.linkReason() << "\n";
         return 1;
     }
-    const int stored = to->addEntries(entries);
+    auto copies = entries;
+    const QList<BookChange> changes = to->addEach(copies);
+    // Each reason once, with how many it kept out.
+    QStringList reasons;
+    QList<int> counts;
+    int stored = 0;
+    for (const BookChange& change : changes) {
+        if (change.done()) {
+            ++stored;
+            continue;
+        }
+        const QString why = change.why.isEmpty() ? QStringLiteral("the book refused it") : change.why;
+        const qsizetype at = reasons.indexOf(why);
+        if (at < 0) {
+            reasons.append(why);
+            counts.append(1);
+        } else {
+            ++counts[at];
+        }
+    }
     const int refused = static_cast<int>(entries.size()) - stored;
     out << "stored " << stored << ", refused " << refused << '\n';
+    for (qsizetype i = 0; i < reasons.size(); ++i)
+        err << "refused " << counts.at(i) << ": " << reasons.at(i) << '\n';
     return refused == 0 ? 0 : 1;
 }
 

@@ -195,6 +195,8 @@ void TestFileCommands::copyBetweenComputerBooks()
     const Run again = friendsToWork();
     QCOMPARE(again.out, QStringLiteral("stored 0, refused %1\n").arg(simCount));
     QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("refused %1: the book already holds this contact").arg(simCount)),
+             qPrintable(again.err));
     const Run messages = tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("All"), QStringLiteral("--to"),
                                    QStringLiteral("local:Default"), QStringLiteral("--port"), port});
     QCOMPARE(messages.out, QStringLiteral("stored %1, refused 0\n").arg(demoBooks.messages.size()));
