@@ -386,10 +386,12 @@ void LocalBooksTest::contactChangeMeetsAnOutdatedList()
     changed.number = QStringLiteral("01711000003"); // the type follows
     const BookChange change = edit ? book->updateShown(karim, changed) : book->deleteShown(karim);
     QCOMPARE(int(change.status), status);
+    const QStringList cached = described(book->entries());
+    // A fresh object reads what the database holds; `book` goes with it.
     ELocalPhoneBook::dropBook(QStringLiteral("Default"));
     const QList<PhoneEntry> stored = ELocalPhoneBook::localBook(QStringLiteral("Default"))->entries();
     if (status == BookChange::Stale) {
-        QCOMPARE(described(book->entries()), described(stored));
+        QCOMPARE(cached, described(stored));
         QVERIFY(!described(stored).contains(described(changed)));
         return;
     }
@@ -431,10 +433,12 @@ void LocalBooksTest::messageChangeMeetsAnOutdatedList()
     changed.text = QStringLiteral("Edited");
     const BookChange change = edit ? book->updateShown(shown, changed) : book->deleteShown(shown);
     QCOMPARE(int(change.status), status);
+    const QStringList cached = described(book->entries());
+    // A fresh object reads what the database holds; `book` goes with it.
     ELocalMessageBook::dropBook(QStringLiteral("Default"));
     const QList<MessageEntry> stored = ELocalMessageBook::localBook(QStringLiteral("Default"))->entries();
     if (status == BookChange::Stale)
-        QCOMPARE(described(book->entries()), described(stored));
+        QCOMPARE(cached, described(stored));
     else
         QCOMPARE(stored.size(), 1);
 }
