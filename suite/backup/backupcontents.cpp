@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,6 +64,38 @@ bool readAll(QSqlDatabase& db, BackupContents& c, QString& why)
         && readBook(db, messages, backupMessageBook, c.messages, why, messageFromRow);
 }
 
+// Why the file's books are not what its record says; empty when they are
+// or when it has no record (`checked` then stays false).
+QString checkRecord(QSqlDatabase& db, BackupContents& c)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='%1'").arg(backupInfoTable)) || !q.next())
+        return reasonOf(q.lastError());
+    if (q.value(0).toInt() == 0)
+        return QString();
+    if (!q.exec(QStringLiteral("SELECT book, entries FROM %1").arg(backupInfoTable)))
+        return reasonOf(q.lastError());
+    QHash<QString, QVariant> recorded;
+    while (q.next())
+        recorded.insert(q.value(0).toString(), q.value(1));
+    if (q.lastError().isValid())
+        return reasonOf(q.lastError());
+    const QList<QPair<QString, qsizetype>> held = {
+        {backupMobileBook, c.mobile.size()}, {backupSimBook, c.sim.size()}, {backupMessageBook, c.messages.size()}};
+    for (const auto& [book, rows] : held) {
+        if (!recorded.contains(book))
+            return QStringLiteral("the backup was not finished (its record of being complete is missing)");
+        bool number = false;
+        const qlonglong entries = recorded.value(book).toLongLong(&number);
+        if (!number || entries != rows)
+            return QStringLiteral("the backup is not whole: its record says %1 entries in %2, the file holds %3")
+                .arg(recorded.value(book).toString(), book)
+                .arg(rows);
+    }
+    c.checked = true;
+    return QString();
+}
+
 } // namespace
 
 BackupContents BackupContents::read(const QString& fileName)
@@ -95,8 +128,11 @@ BackupContents BackupContents::read(const QString& fileName)
             c.error = QStringLiteral("%1 cannot be opened as a backup file: %2").arg(fileName, why);
         } else {
             c.opened = true;
-            if (!readAll(db, c, why)) {
+            if (!readAll(db, c, why))
                 c.error = QStringLiteral("the books of %1 could not be read: %2").arg(fileName, why);
+            else if (const QString incomplete = checkRecord(db, c); !incomplete.isEmpty())
+                c.error = QStringLiteral("%1 is refused: %2").arg(fileName, incomplete);
+            if (!c.error.isEmpty()) {
                 c.mobile.clear();
                 c.sim.clear();
                 c.messages.clear();

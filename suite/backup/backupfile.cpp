@@ -1,6 +1,7 @@
 #include "backupfile.h"
 
 #include "backuplog.h"
+#include "backuptarget.h"
 #include "ecellmessagebook.h"
 #include "ecellphonebook.h"
 #include "elocalmessagebook.h"
@@ -10,8 +11,9 @@
 #include "localdatabase.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -54,40 +56,78 @@ QString linkReason(EPhone& phone)
     return link.isEmpty() ? QStringLiteral("the phone does not answer") : link;
 }
 
-// Into the file: a book the file does not take ends the backup; entries the
-// file already holds in that book are counted apart and are no failure.
+// Into the file, which holds nothing of this book yet: a book of the phone
+// that cannot be read, or a book the file does not take, ends the backup.
 // The phone's book is read afresh, as a restore reads it: the cache may be
 // older than a change another program made on the phone since, and a backup
 // of the cache would miss a contact the user then wipes, trusting the file.
 template <class From, class To>
 bool backupBook(EPhone& phone, From* from, To* to, BackupReport::Book& tally, BackupReport& report)
 {
-    QList<typename decltype(from->entries())::value_type> entries;
-    if (from->refresh())
-        entries = from->entries();
-    else if (report.phoneError.isEmpty())
+    if (!from->refresh()) {
         report.phoneError = QStringLiteral("the %1 book of the phone could not be read: %2").arg(from->bookName(), linkReason(phone));
-    // What the file holds already is not added again. The file's own rule
-    // would let a message through that the phone has since marked read (the
-    // status is part of the rule), and a restore would then write it twice.
-    auto inFile = to->entries();
-    decltype(inFile) fresh;
-    for (const auto& entry : entries) {
-        const auto held = std::find_if(inFile.begin(), inFile.end(), [&entry](const auto& e) { return e.holdsSame(entry); });
-        if (held == inFile.end())
-            fresh.append(entry);
-        else
-            inFile.erase(held);
+        return false;
     }
-    const int stored = to->addEntries(fresh);
+    const auto entries = from->entries();
+    const int stored = to->addEntries(entries);
     const QString failure = to->failure();
     if (!failure.isEmpty()) {
         report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(report.fileName, failure);
         return false;
     }
     tally.written = stored;
+    // The file keeps an entry once per book; the phone may hold it twice.
     tally.alreadyThere = int(entries.size()) - stored;
     return true;
+}
+
+// Runs `statements` on the calling thread's connection, in order; false with
+// the file's reason at the first that fails.
+bool runAll(const QStringList& statements, const QList<QVariantList>& values, QString* reason)
+{
+    QSqlQuery q(bookDatabase());
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (!q.prepare(statements.at(i))) {
+            *reason = failureReason(q.lastError());
+            return false;
+        }
+        for (const QVariant& v : values.value(i))
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *reason = failureReason(q.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file is thrown away on any failure, so it keeps no journal: a
+// rollback it cannot do is never needed, and no journal file is left beside
+// a process that is killed.
+bool startFile(QString* reason)
+{
+    return runAll({QStringLiteral("PRAGMA journal_mode=OFF")}, {}, reason) && createTables(reason)
+        && runAll({QStringLiteral("CREATE TABLE %1(book TEXT PRIMARY KEY NOT NULL, entries INTEGER NOT NULL)").arg(backupInfoTable)}, {},
+                  reason);
+}
+
+// Written last: until it is there, the file says it is not finished.
+bool recordComplete(const BackupReport& report, QString* reason)
+{
+    const QString insert = QStringLiteral("INSERT INTO %1(book, entries) VALUES(?, ?)").arg(backupInfoTable);
+    QSqlDatabase db = bookDatabase();
+    if (!db.transaction()) {
+        *reason = failureReason(db.lastError());
+        return false;
+    }
+    if (!runAll({insert, insert, insert},
+                {{backupMobileBook, report.mobile.written}, {backupSimBook, report.sim.written},
+                 {backupMessageBook, report.messages.written}},
+                reason)) {
+        db.rollback();
+        return false;
+    }
+    return commitOrRollBack(reason);
 }
 
 QString described(const PhoneEntry& e)
@@ -152,25 +192,35 @@ BackupFile::Report BackupFile::backup(EPhone& phone, const QString& fileName)
     Report report;
     report.direction = Report::Direction::Backup;
     report.fileName = fileName;
-    FileSession session(fileName);
-    report.opened = session.opened();
-    if (!report.opened)
-        return report;
-    QString reason;
-    // A file of an earlier backup is brought to the per-book rule first, or
-    // the SIM's contacts equal to the phone memory's would be left out.
-    if (!createTables(&reason) || !upgradeTables(&reason)) {
-        report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(fileName, reason);
-        qCDebug(lcBackup).noquote() << report.fileError;
+    BackupTarget target(fileName);
+    if (!target.prepare(&report.fileError, &report.opened)) {
+        qCWarning(lcBackup).noquote() << report.fileError;
         return report;
     }
-    bool taken = backupBook(phone, phone.mobilePhoneBook(), freshPhoneBook(backupMobileBook), report.mobile, report);
-    ELocalPhoneBook::dropBook(backupMobileBook);
-    taken = taken && backupBook(phone, phone.simPhoneBook(), freshPhoneBook(backupSimBook), report.sim, report);
-    ELocalPhoneBook::dropBook(backupSimBook);
-    taken = taken && backupBook(phone, phone.messageBook(), freshMessageBook(backupMessageBook), report.messages, report);
-    ELocalMessageBook::dropBook(backupMessageBook);
-    qCDebug(lcBackup).noquote() << report.summary() << report.fileError << report.phoneError;
+    {
+        FileSession session(target.temporaryName());
+        report.opened = session.opened();
+        if (!report.opened)
+            return report;
+        QString reason;
+        if (!startFile(&reason)) {
+            report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(fileName, reason);
+            qCWarning(lcBackup).noquote() << report.fileError;
+            return report;
+        }
+        const bool taken = backupBook(phone, phone.mobilePhoneBook(), freshPhoneBook(backupMobileBook), report.mobile, report)
+            && backupBook(phone, phone.simPhoneBook(), freshPhoneBook(backupSimBook), report.sim, report)
+            && backupBook(phone, phone.messageBook(), freshMessageBook(backupMessageBook), report.messages, report);
+        if (taken && !recordComplete(report, &reason))
+            report.fileError = QStringLiteral("%1 did not take the backup: %2").arg(fileName, reason);
+        if (!taken || !report.fileError.isEmpty()) {
+            qCWarning(lcBackup).noquote() << "backup not stored:" << report.fileError << report.phoneError;
+            return report;
+        }
+    }
+    // The file is closed by now: it takes the target's place whole.
+    target.commit(&report.fileError);
+    qCDebug(lcBackup).noquote() << report.summary() << report.fileError;
     return report;
 }
 

@@ -14,11 +14,13 @@ class BackupFile {
 public:
     using Report = BackupReport;
 
-    // Adds the phone's two phone books and its message book to the file,
-    // each as one transaction; entries the file already holds in the same
-    // book are counted apart. A file made before uniqueness was per book is
-    // first brought up to date. The calling thread's books are pointed at
-    // the file for the copy and back at "tkb.sqlite" afterwards.
+    // Writes the phone's two phone books and its message book, then the
+    // record that the backup is complete, into a file of its own beside
+    // `fileName`, which takes the place of `fileName` only when all of it is
+    // written: a backup that fails or is cut short leaves `fileName` as it
+    // was, and one that succeeds replaces what was there. A file there that
+    // is no backup is not replaced. The calling thread's books are pointed
+    // at the new file for the copy and back at "tkb.sqlite" afterwards.
     static Report backup(EPhone& phone, const QString& fileName);
 
     // A restore in two steps, so the user can be asked in between: plan()

@@ -43,7 +43,7 @@ QString BackupReport::summary() const
                            .arg(messages.written)
                            .arg(file);
         if (alreadyThere() > 0)
-            text += QStringLiteral("; %1 were in the file already").arg(alreadyThere());
+            text += QStringLiteral("; %1 the phone holds twice were kept once").arg(alreadyThere());
         return text;
     }
     QStringList parts {QStringLiteral("%1 %2, %3 %4, %5 %6 written")
@@ -56,6 +56,10 @@ QString BackupReport::summary() const
     parts += reasonClauses(notPlaced);
     if (alreadyThere() > 0)
         parts.append(QStringLiteral("%1 already on the phone, not added again").arg(alreadyThere()));
+    if (unchecked)
+        parts.append(QStringLiteral("%1 is a backup of an earlier version, without a record of being complete: "
+                                    "whether it held the whole phone cannot be checked")
+                         .arg(file));
     return parts.join(QStringLiteral("; "));
 }
 

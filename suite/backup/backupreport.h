@@ -13,8 +13,8 @@ struct BackupReport {
     struct Book {
         QString name;     // "Mobile", "SIM", "messages"
         int written = 0;  // into the file (backup) or onto the phone (restore)
-        // Backup: entries the file held already. Restore: entries the phone
-        // held already, which were not added again.
+        // Backup: entries the phone holds twice in this book, kept once.
+        // Restore: entries the phone held already, not added again.
         int alreadyThere = 0;
     };
 
@@ -41,6 +41,9 @@ struct BackupReport {
     Book sim {QStringLiteral("SIM")};
     Book messages {QStringLiteral("messages")};
     QList<NotPlaced> notPlaced;
+    // Restore: the file was made before backups recorded being complete,
+    // so whether it holds the whole phone cannot be told.
+    bool unchecked = false;
 
     int written() const { return mobile.written + sim.written + messages.written; }
     int alreadyThere() const { return mobile.alreadyThere + sim.alreadyThere + messages.alreadyThere; }

@@ -94,6 +94,7 @@ RestorePlan RestorePlan::make(EPhone& phone, const QString& fileName)
     plan.contents = BackupContents::read(fileName);
     plan.report.opened = plan.contents.opened;
     plan.report.fileError = plan.contents.error;
+    plan.report.unchecked = plan.contents.opened && plan.contents.error.isEmpty() && !plan.contents.checked;
     if (!plan.report.fileError.isEmpty())
         return plan;
     QString why;

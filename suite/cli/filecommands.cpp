@@ -39,19 +39,15 @@ int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (!phone || !openComputerBooks(err))
         return code;
     const BackupFile::Report report = BackupFile::backup(*phone, file);
-    if (!report.opened) {
-        err << file << " cannot be opened as a backup file\n";
-        return 1;
-    }
-    if (!report.fileError.isEmpty()) {
-        err << report.fileError << '\n';
+    // Nothing was stored then: the file is as it was, and no count is shown.
+    if (!report.fileError.isEmpty() || !report.phoneError.isEmpty() || !report.opened) {
+        const QString why = !report.fileError.isEmpty() ? report.fileError
+            : !report.phoneError.isEmpty()              ? report.phoneError
+                                                        : file + QStringLiteral(" cannot be opened as a backup file");
+        err << why << "; no backup was stored, " << file << " is as it was\n";
         return 1;
     }
     out << report.summary() << '\n';
-    if (!report.phoneError.isEmpty()) {
-        err << report.phoneError << "; the backup is incomplete\n";
-        return 1;
-    }
     return 0;
 }
 

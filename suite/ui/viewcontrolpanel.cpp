@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QEventTransition>
 #include <QFutureWatcher>
 #include <QProcess>
@@ -78,9 +79,9 @@ void reportBookCopy(QWidget* parent, bool backup, const BackupFile::Report& repo
     }
     if (!report.phoneError.isEmpty()) {
         if (backup)
-            Prompt::warning(parent, QStringLiteral("Backup Incomplete"),
-                            QStringLiteral("Not every book of the phone could be read (%1); the backup file holds only "
-                                           "what was read.\n\n%2").arg(report.phoneError, report.summary()));
+            Prompt::warning(parent, QStringLiteral("Backup Failed"),
+                            QStringLiteral("The backup was not stored: %1. %2 is as it was.")
+                                .arg(report.phoneError, QFileInfo(report.fileName).fileName()));
         else
             Prompt::warning(parent, QStringLiteral("Restore Failed"), QStringLiteral("Nothing was restored: %1").arg(report.phoneError));
         return;

@@ -30,7 +30,7 @@ private slots:
 
     void backupWritesThreeBooks();
     void contactOnBothBooksIsKeptInBoth();
-    void secondBackupAddsOnlyWhatIsNew();
+    void backupOntoAnExistingFileReplacesIt();
     void backupTakesWhatThePhoneHoldsNotTheCache();
     void restoreFillsAnEmptyPhone();
     void restoreOntoAPhoneHoldingSomeOfIt_data();
@@ -46,6 +46,10 @@ private slots:
     void restoreFromFileThatCannotBeWritten();
     void textOutsideLatin1IsBackedUpExactly();
     void silentPhoneLeavesEverythingConsistent();
+    void backupCutShortLeavesTheFileAsItWas_data();
+    void backupCutShortLeavesTheFileAsItWas();
+    void restoreRefusesAFileThatIsNotWhole_data();
+    void restoreRefusesAFileThatIsNotWhole();
     void startupJobCachesTheMobileBook();
 
 private:
@@ -54,6 +58,8 @@ private:
     QStringList rows(const QString& file, const QString& statement);
     QStringList tables(const QString& file) { return rows(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")); }
     QString tkf(const QString& name) const { return m_dir->filePath(name); }
+    static QByteArray bytes(const QString& file);
+    QStringList leftovers() const { return QDir(m_dir->path()).entryList({QStringLiteral("*.part"), QStringLiteral("*-journal")}); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousDir;
@@ -163,23 +169,28 @@ void BackupTest::contactOnBothBooksIsKeptInBoth()
     QCOMPARE(empty.contacts(QStringLiteral("SM")).size(), 3);
 }
 
-void BackupTest::secondBackupAddsOnlyWhatIsNew()
+// A backup onto a file replaces it: what was deleted on the phone since is
+// not kept, and an edited contact is there in its new version only.
+void BackupTest::backupOntoAnExistingFileReplacesIt()
 {
     SimPhone sim(smallPhone());
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     const QString file = tkf(QStringLiteral("c.tkf"));
     QVERIFY(BackupFile::backup(*sim.phone(), file).succeeded());
+    const QList<QStringList> replies = sim.phone()->commandsInTurn(
+        {QStringLiteral("+CSCS=\"IRA\""), QStringLiteral("+CPBS=\"SM\""), QStringLiteral("+CPBW=1"),
+         QStringLiteral("+CPBW=2,\"01711000099\",129,\"Eve\"")});
+    QCOMPARE(replies.last().last(), QStringLiteral("OK"));
+
     const BackupFile::Report second = BackupFile::backup(*sim.phone(), file);
     QVERIFY(second.succeeded());
-    QCOMPARE(second.summary(), QStringLiteral("Saved 0 + 0 contacts and 0 messages to c.tkf; 9 were in the file already"));
-    QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"5"});
-    QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM MessageBook")), QStringList {"4"});
-
-    PhoneEntry added(QStringLiteral("Fay"), QStringLiteral("01711000006"));
-    QVERIFY(sim.phone()->mobilePhoneBook()->addEntry(added) > 0);
-    QCOMPARE(BackupFile::backup(*sim.phone(), file).mobile.written, 1);
-    QCOMPARE(rows(file, QStringLiteral("SELECT position FROM PhoneBook WHERE name='Fay' AND pb_name='BACKUP_MOBILE_PHONEBOOK'")),
-             QStringList {"4"});
+    QCOMPARE(second.summary(), QStringLiteral("Saved 3 + 1 contacts and 4 messages to c.tkf"));
+    QCOMPARE(rows(file, QStringLiteral("SELECT name, number FROM PhoneBook WHERE pb_name='BACKUP_SIM_PHONEBOOK'")),
+             QStringList {"Eve|01711000099"});
+    QCOMPARE(rows(file, QStringLiteral("SELECT count(*) FROM PhoneBook")), QStringList {"4"});
+    QCOMPARE(rows(file, QStringLiteral("SELECT book, entries FROM BackupInfo")),
+             (QStringList {"BACKUP_MOBILE_MESSAGEBOOK|4", "BACKUP_MOBILE_PHONEBOOK|3", "BACKUP_SIM_PHONEBOOK|1"}));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.part")}), QStringList());
 }
 
 // Another program (the command line, the phone's own keys) changed the
@@ -355,10 +366,10 @@ void BackupTest::damagedFileWritesNothing()
     QCOMPARE(f.readAll(), damaged);
 }
 
-// A file written before contacts were unique per book: its SIM book lacks
-// the contacts also in the phone memory. It restores as it is, and is not
-// changed by the reading; a backup into it brings it up to the per-book
-// rule and keeps every row it had.
+// A file written before contacts were unique per book, and before a backup
+// recorded being complete. It restores as it is, saying its completeness
+// cannot be checked, and is not changed by the reading; a backup onto it
+// replaces it with one that has the record.
 void BackupTest::fileOfTheOldSchema()
 {
     const QString file = tkf(QStringLiteral("old.tkf"));
@@ -385,7 +396,11 @@ void BackupTest::fileOfTheOldSchema()
 
     SimPhone empty{SimState()};
     QVERIFY2(empty.start(), qPrintable(empty.error()));
-    QCOMPARE(BackupFile::restore(*empty.phone(), file).summary(), QStringLiteral("Mobile 2, SIM 1, messages 1 written"));
+    const BackupFile::Report restored = BackupFile::restore(*empty.phone(), file);
+    QVERIFY(restored.succeeded());
+    QVERIFY(restored.unchecked);
+    QCOMPARE(restored.summary(), QStringLiteral("Mobile 2, SIM 1, messages 1 written; old.tkf is a backup of an earlier version, "
+                                                "without a record of being complete: whether it held the whole phone cannot be checked"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), old);
     f.close();
@@ -396,8 +411,9 @@ void BackupTest::fileOfTheOldSchema()
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     QVERIFY(BackupFile::backup(*sim.phone(), file).succeeded());
     QCOMPARE(rows(file, QStringLiteral("SELECT position, name, pb_name FROM PhoneBook WHERE name IN ('Ann', 'Old', 'Dee')")),
-             (QStringList {"1|Ann|BACKUP_MOBILE_PHONEBOOK", "1|Dee|BACKUP_SIM_PHONEBOOK", "2|Old|BACKUP_MOBILE_PHONEBOOK",
-                           "3|Ann|BACKUP_SIM_PHONEBOOK"}));
+             (QStringList {"1|Ann|BACKUP_MOBILE_PHONEBOOK", "1|Dee|BACKUP_SIM_PHONEBOOK", "3|Ann|BACKUP_SIM_PHONEBOOK"}));
+    QVERIFY(BackupFile::restore(*empty.phone(), file).succeeded());
+    QVERIFY(!BackupFile::plan(*empty.phone(), file).report.unchecked);
 }
 
 void BackupTest::unusableFileTouchesNothing()
@@ -417,9 +433,10 @@ void BackupTest::unusableFileTouchesNothing()
              qPrintable(restored.fileError));
     QVERIFY(sim.log().filter(QStringLiteral("+CPBW")).isEmpty());
     QVERIFY(sim.log().filter(QStringLiteral("+CMGW")).isEmpty());
-    Prompt::setNextAnswer(true);
-    QVERIFY(!BackupFile::backup(*sim.phone(), file).succeeded());
-    QCOMPARE(Prompt::lastTitle(), QStringLiteral("Database Error!"));
+    const BackupFile::Report backedUp = BackupFile::backup(*sim.phone(), file);
+    QVERIFY(!backedUp.opened);
+    QVERIFY2(backedUp.fileError.startsWith(QStringLiteral("%1 cannot be opened as a backup file: ").arg(file)),
+             qPrintable(backedUp.fileError));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("these are my notes, not a backup\n"));
@@ -595,6 +612,117 @@ void BackupTest::silentPhoneLeavesEverythingConsistent()
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rows(file, QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
     QCOMPARE(rows(QStringLiteral("tkb.sqlite"), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
+}
+
+QByteArray BackupTest::bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void BackupTest::backupCutShortLeavesTheFileAsItWas_data()
+{
+    QTest::addColumn<bool>("previous");
+    QTest::newRow("no file before: none after") << false;
+    QTest::newRow("the previous backup is kept as it was") << true;
+}
+
+// The phone answers until its memory's book is read, then falls silent: the
+// backup had one book of three, and that is no backup.
+void BackupTest::backupCutShortLeavesTheFileAsItWas()
+{
+    QFETCH(bool, previous);
+    const QString file = tkf(QStringLiteral("cut.tkf"));
+    if (previous)
+        writeBackupOfSmallPhone(file);
+    const QByteArray before = bytes(file);
+    QCOMPARE(QFile::exists(file), previous);
+
+    SimState changed = smallPhone();
+    changed.mobile.append(PhoneEntry(QStringLiteral("Fay"), QStringLiteral("01711000006"), 20, 129));
+    // Where the SIM's book is first asked for, counted on a phone that answers.
+    int stopAt = -1;
+    {
+        SimPhone probe(changed);
+        QVERIFY2(probe.start(), qPrintable(probe.error()));
+        probe.phone()->startupJob().waitForFinished();
+        const int startup = int(probe.log().size());
+        QVERIFY(BackupFile::backup(*probe.phone(), tkf(QStringLiteral("probe.tkf"))).succeeded());
+        const QStringList during = probe.log().mid(startup);
+        const auto sim = std::find_if(during.begin(), during.end(), [](const QString& line) { return line.contains(QStringLiteral("CPBS=\"SM\"")); });
+        QVERIFY(sim != during.end());
+        stopAt = startup + int(sim - during.begin());
+        QVERIFY(QFile::remove(tkf(QStringLiteral("probe.tkf"))));
+    }
+    SimPhone sim(changed, {QStringLiteral("--stop-after"), QString::number(stopAt)});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    sim.phone()->startupJob().waitForFinished();
+    const BackupFile::Report report = BackupFile::backup(*sim.phone(), file);
+    QVERIFY(!report.succeeded());
+    QCOMPARE(report.mobile.written, 4);
+    QVERIFY2(report.phoneError.startsWith(QStringLiteral("the SIM book of the phone could not be read")), qPrintable(report.phoneError));
+    QCOMPARE(QFile::exists(file), previous);
+    QCOMPARE(bytes(file), before);
+    QCOMPARE(leftovers(), QStringList());
+}
+
+// What is done to a whole backup file before it is restored.
+enum class Spoilt { RecordMissing, OneBookMissingFromTheRecord, ContactRemoved, MessageAdded };
+Q_DECLARE_METATYPE(Spoilt)
+
+void BackupTest::restoreRefusesAFileThatIsNotWhole_data()
+{
+    QTest::addColumn<Spoilt>("spoilt");
+    QTest::addColumn<QString>("reason");
+    // As a process killed before its last step leaves its file.
+    QTest::newRow("record of being complete never written") << Spoilt::RecordMissing << "the backup was not finished";
+    QTest::newRow("record lacks a book") << Spoilt::OneBookMissingFromTheRecord << "the backup was not finished";
+    QTest::newRow("a contact gone since") << Spoilt::ContactRemoved
+                                          << "its record says 2 entries in BACKUP_SIM_PHONEBOOK, the file holds 1";
+    QTest::newRow("a message added since") << Spoilt::MessageAdded
+                                           << "its record says 4 entries in BACKUP_MOBILE_MESSAGEBOOK, the file holds 5";
+}
+
+void BackupTest::restoreRefusesAFileThatIsNotWhole()
+{
+    QFETCH(Spoilt, spoilt);
+    QFETCH(QString, reason);
+    const QString file = tkf(QStringLiteral("spoilt.tkf"));
+    writeBackupOfSmallPhone(file);
+    const QStringList statement = [spoilt] {
+        switch (spoilt) {
+        case Spoilt::RecordMissing:
+            return QStringList {"DELETE FROM BackupInfo"};
+        case Spoilt::OneBookMissingFromTheRecord:
+            return QStringList {"DELETE FROM BackupInfo WHERE book='BACKUP_SIM_PHONEBOOK'"};
+        case Spoilt::ContactRemoved:
+            return QStringList {"DELETE FROM PhoneBook WHERE name='Eve'"};
+        case Spoilt::MessageAdded:
+            return QStringList {"INSERT INTO MessageBook VALUES(9, 'extra', '555', '', 3, 'BACKUP_MOBILE_MESSAGEBOOK')"};
+        }
+        return QStringList();
+    }();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spoil"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(statement.first()), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("spoil"));
+    const QByteArray before = bytes(file);
+
+    SimPhone empty{SimState()};
+    QVERIFY2(empty.start(), qPrintable(empty.error()));
+    empty.clearLog();
+    const BackupFile::Report report = BackupFile::restore(*empty.phone(), file);
+    QVERIFY(!report.succeeded());
+    QVERIFY2(report.fileError.startsWith(QStringLiteral("%1 is refused: ").arg(file)) && report.fileError.contains(reason),
+             qPrintable(report.fileError));
+    QCOMPARE(report.written(), 0);
+    QVERIFY(empty.log().filter(QStringLiteral("+CPBW")).isEmpty());
+    QVERIFY(empty.log().filter(QStringLiteral("+CMGW")).isEmpty());
+    QCOMPARE(bytes(file), before);
 }
 
 void BackupTest::startupJobCachesTheMobileBook()
