@@ -13,18 +13,35 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+// The temporary file of the backup under way, for removeUnfinished(): set
+// before the flag, and the flag cleared before the name changes.
+char unfinishedName[4096];
+volatile std::sig_atomic_t unfinishedSet = 0;
+
+void setUnfinished(const QString& name)
+{
+    unfinishedSet = 0;
+    const QByteArray encoded = QFile::encodeName(name);
+    if (name.isEmpty() || encoded.size() >= qsizetype(sizeof unfinishedName))
+        return;
+    std::memcpy(unfinishedName, encoded.constData(), size_t(encoded.size()) + 1);
+    unfinishedSet = 1;
+}
 
 // What an existing file holds beyond a backup's books, or why that could not
 // be read; empty when it holds a backup or nothing.
@@ -73,8 +90,15 @@ BackupTarget::BackupTarget(const QString& fileName) : m_target(fileName) {}
 
 BackupTarget::~BackupTarget()
 {
+    setUnfinished(QString());
     if (!m_committed && !m_temporary.isEmpty())
         QFile::remove(m_temporary);
+}
+
+void BackupTarget::removeUnfinished()
+{
+    if (unfinishedSet)
+        std::remove(unfinishedName);
 }
 
 // A file no backup made is not replaced: it may be another program's
@@ -135,6 +159,7 @@ bool BackupTarget::prepare(QString* why, bool* isDatabase)
         return false;
     }
     m_temporary = file.fileName();
+    setUnfinished(m_temporary);
 #ifndef Q_OS_WIN
     struct stat st {};
     if (::fstat(file.handle(), &st) == 0) {
@@ -185,6 +210,7 @@ bool BackupTarget::commit(QString* why)
         ::close(dir);
     }
 #endif
+    setUnfinished(QString());
     m_committed = true;
     return true;
 }

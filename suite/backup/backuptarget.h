@@ -32,6 +32,12 @@ public:
     // Puts the temporary file, closed by then, in the target's place.
     bool commit(QString* why);
 
+    // Removes the temporary file of the backup under way, if any. Safe in a
+    // signal handler, so a program interrupted (Ctrl+C, a terminal closed,
+    // SIGTERM) leaves nothing of the backup behind; a SIGKILL still leaves
+    // the file, which is no ".tkf" and says it is not finished.
+    static void removeUnfinished();
+
 private:
     QString replaceable(bool* isDatabase) const;
 

@@ -1,11 +1,14 @@
 #include "filecommands.h"
 
 #include "backupfile.h"
+#include "backuptarget.h"
 #include "booklookup.h"
 #include "cliargs.h"
 #include "emessagebook.h"
 #include "ephone.h"
 #include "ephonebook.h"
+
+#include <csignal>
 
 namespace {
 
@@ -31,6 +34,15 @@ EPhone* fileAndPhone(const CliArgs& args, QString& file, int& code, QTextStream&
     return args.phone(err);
 }
 
+// An interrupted backup takes its unfinished file with it, then ends as the
+// signal would have ended it.
+extern "C" void interruptBackup(int signal)
+{
+    BackupTarget::removeUnfinished();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
     QString file;
@@ -38,6 +50,11 @@ int backup(const CliArgs& args, QTextStream& out, QTextStream& err)
     EPhone* phone = fileAndPhone(args, file, code, err);
     if (!phone || !openComputerBooks(err))
         return code;
+    for (const int signal : {SIGINT, SIGTERM})
+        std::signal(signal, interruptBackup);
+#ifdef SIGHUP
+    std::signal(SIGHUP, interruptBackup);
+#endif
     const BackupFile::Report report = BackupFile::backup(*phone, file);
     // Nothing was stored then: the file is as it was, and no count is shown.
     if (!report.fileError.isEmpty() || !report.phoneError.isEmpty() || !report.opened) {

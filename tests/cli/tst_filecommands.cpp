@@ -25,6 +25,7 @@ private slots:
     void backupIntoFile();
     void refusals_data();
     void refusals();
+    void killedBackupLeavesDatabasesIntact_data();
     void killedBackupLeavesDatabasesIntact();
 
 private:
@@ -48,13 +49,13 @@ private:
         int messageRows() const { return int(QSet<QString>(messages.begin(), messages.end()).size()); }
         int rows() const { return mobileRows() + simRows() + messageRows(); }
         // What `tessaris backup` says it saved.
-        QString saved(int mobileSaved, int simSaved, int messagesSaved, int inFile) const
+        QString saved(int mobileSaved, int simSaved, int messagesSaved, int twice) const
         {
             const QString text = QStringLiteral("Saved %1 + %2 contacts and %3 messages to phone.tkf")
                                      .arg(mobileSaved)
                                      .arg(simSaved)
                                      .arg(messagesSaved);
-            return (inFile > 0 ? text + QStringLiteral("; %1 were in the file already").arg(inFile) : text) + QLatin1Char('\n');
+            return (twice > 0 ? text + QStringLiteral("; %1 the phone holds twice were kept once").arg(twice) : text) + QLatin1Char('\n');
         }
     };
     Books books(const QString& port);
@@ -205,7 +206,7 @@ void TestFileCommands::copyBetweenComputerBooks()
 }
 
 // What the backup file is before `tessaris backup` writes into it.
-enum class FileBefore { BackedUp, HoldsOneContact, MarkedReadOnly, NoWritePermission, FolderNoWritePermission };
+enum class FileBefore { BackedUp, HoldsAContactSinceDeleted, MarkedReadOnly, NoWritePermission, FolderNoWritePermission };
 Q_DECLARE_METATYPE(FileBefore)
 
 void TestFileCommands::backupIntoFile_data()
@@ -213,9 +214,10 @@ void TestFileCommands::backupIntoFile_data()
     QTest::addColumn<FileBefore>("before");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("second backup into the same file") << FileBefore::BackedUp << 0 << QString();
-    QTest::newRow("one of the phone's contacts already in the file") << FileBefore::HoldsOneContact << 0 << QString();
-    // None of these may pass for a file that already holds everything.
+    // A backup onto a file replaces it whole.
+    QTest::newRow("second backup onto the same file") << FileBefore::BackedUp << 0 << QString();
+    QTest::newRow("a contact deleted on the phone since is not kept") << FileBefore::HoldsAContactSinceDeleted << 0 << QString();
+    // None of these may be replaced, nor pass for a file that holds everything.
     QTest::newRow("file read-only by its header") << FileBefore::MarkedReadOnly << 1 << "readonly";
     QTest::newRow("file without write permission") << FileBefore::NoWritePermission << 1 << "readonly";
     QTest::newRow("folder without write permission") << FileBefore::FolderNoWritePermission << 1 << "unable to open";
@@ -235,26 +237,21 @@ void TestFileCommands::backupIntoFile()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("media")));
     const QString file = QStringLiteral("media/phone.tkf");
     const QString path = m_dir->filePath(file);
-    int alreadyThere = 0;
     std::unique_ptr<Unwritable> locked;
     switch (before) {
     case FileBefore::BackedUp:
-    case FileBefore::HoldsOneContact: {
+    case FileBefore::HoldsAContactSinceDeleted: {
         const Run first = tessaris({QStringLiteral("backup"), file, QStringLiteral("--port"), port});
         QCOMPARE(first.exitCode, 0);
         QCOMPARE(first.out, phone.saved(phone.mobileRows(), phone.simRows(), phone.messageRows(), phone.entries() - phone.rows()));
-        if (before == FileBefore::HoldsOneContact) {
+        if (before == FileBefore::HoldsAContactSinceDeleted) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trim"));
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("DELETE FROM PhoneBook WHERE rowid <> (SELECT min(rowid) FROM PhoneBook)")));
-            QVERIFY(q.exec(QStringLiteral("DELETE FROM MessageBook")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO PhoneBook VALUES(240, 'Gone', '0100', 129, 'BACKUP_MOBILE_PHONEBOOK')")));
             q.finish();
             db.close();
-            alreadyThere = 1;
-        } else {
-            alreadyThere = phone.rows();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trim"));
         break;
@@ -282,11 +279,10 @@ void TestFileCommands::backupIntoFile()
     locked.reset();
     QCOMPARE(run.exitCode, exitCode);
     if (exitCode == 0) {
-        // The one contact left is the first of the phone's memory.
-        const bool allThere = alreadyThere == phone.rows();
-        QCOMPARE(run.out, phone.saved(allThere ? 0 : phone.mobileRows() - 1, allThere ? 0 : phone.simRows(),
-                                      allThere ? 0 : phone.messageRows(), phone.entries() - phone.rows() + alreadyThere));
+        QCOMPARE(run.out, phone.saved(phone.mobileRows(), phone.simRows(), phone.messageRows(), phone.entries() - phone.rows()));
         QCOMPARE(rows(file, QStringLiteral("SELECT count(*), 0 FROM PhoneBook")), QStringList {QStringLiteral("%1|0").arg(phone.mobileRows() + phone.simRows())});
+        QCOMPARE(rows(file, QStringLiteral("SELECT count(*), 0 FROM PhoneBook WHERE name='Gone'")), QStringList {"0|0"});
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("media"))).entryList(QDir::Files), QStringList {"phone.tkf"});
         return;
     }
     QVERIFY2(run.err.contains(file) && run.err.contains(reason), qPrintable(run.err));
@@ -340,26 +336,69 @@ void TestFileCommands::refusals()
     }
 }
 
+void TestFileCommands::killedBackupLeavesDatabasesIntact_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("previous");
+    // The program removes its unfinished file on its way out.
+    QTest::newRow("terminated, no file before") << int(SIGTERM) << false;
+    QTest::newRow("interrupted, previous backup kept") << int(SIGINT) << true;
+    // Nothing runs on a SIGKILL: the unfinished file stays, and must neither
+    // pass for a backup nor stand in the way of the next one.
+    QTest::newRow("killed, no file before") << int(SIGKILL) << false;
+    QTest::newRow("killed, previous backup kept") << int(SIGKILL) << true;
+}
+
 void TestFileCommands::killedBackupLeavesDatabasesIntact()
 {
+    QFETCH(int, signal);
+    QFETCH(bool, previous);
+    PhoneSimProcess fast({QStringLiteral("--demo"), QStringLiteral("--port"), QString::number(m_nextPort++)});
+    QVERIFY(fast.start());
+    const QString fastPort = QString::number(fast.portNumber());
     // A slow line keeps the backup going long enough to be cut short.
-    PhoneSimProcess demo({QStringLiteral("--demo"), QStringLiteral("--line-rate"), QStringLiteral("960"),
+    PhoneSimProcess slow({QStringLiteral("--demo"), QStringLiteral("--line-rate"), QStringLiteral("960"),
                           QStringLiteral("--port"), QString::number(m_nextPort++)});
-    QVERIFY(demo.start());
-    const QString port = QString::number(demo.portNumber());
+    QVERIFY(slow.start());
     QVERIFY(tessaris({QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("local:A"), QStringLiteral("--to"),
                       QStringLiteral("local:B")}).exitCode == 0);
+    const QString target = m_dir->filePath(QStringLiteral("cut.tkf"));
+    if (previous)
+        QCOMPARE(tessaris({QStringLiteral("backup"), QStringLiteral("cut.tkf"), QStringLiteral("--port"), fastPort}).exitCode, 0);
+    const auto bytes = [&target] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
     QProcess p;
     p.setWorkingDirectory(m_dir->path());
-    p.start(QStringLiteral(TESSARIS_CLI_PATH), {QStringLiteral("backup"), QStringLiteral("cut.tkf"), QStringLiteral("--port"), port});
+    p.start(QStringLiteral(TESSARIS_CLI_PATH), {QStringLiteral("backup"), QStringLiteral("cut.tkf"), QStringLiteral("--port"),
+                                                QString::number(slow.portNumber())});
     QVERIFY(p.waitForStarted());
     QTest::qWait(3000);
     QCOMPARE(p.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-    p.waitForFinished();
+    ::kill(static_cast<pid_t>(p.processId()), signal);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
     QCOMPARE(rows(QStringLiteral("tkb.sqlite"), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok|"});
-    if (QFile::exists(m_dir->filePath(QStringLiteral("cut.tkf"))))
-        QCOMPARE(rows(QStringLiteral("cut.tkf"), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok|"});
+    QCOMPARE(QFile::exists(target), previous);
+    QCOMPARE(bytes(), before);
+    const QStringList left = QDir(m_dir->path()).entryList({QStringLiteral("cut.tkf.*")}, QDir::Files);
+    if (signal != SIGKILL) {
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QCOMPARE(left.size(), 1);
+    for (const QString& unfinished : left) {
+        const Run restore = tessaris({QStringLiteral("restore"), unfinished, QStringLiteral("--port"), fastPort});
+        QCOMPARE(restore.exitCode, 1);
+        QVERIFY2(restore.out.isEmpty() && restore.err.contains(QStringLiteral("the backup was not finished")), qPrintable(restore.err));
+    }
+    const Run next = tessaris({QStringLiteral("backup"), QStringLiteral("cut.tkf"), QStringLiteral("--port"), fastPort});
+    QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+    QCOMPARE(rows(QStringLiteral("cut.tkf"), QStringLiteral("SELECT count(*), 0 FROM BackupInfo")), QStringList {"3|0"});
 }
 
 QTEST_GUILESS_MAIN(TestFileCommands)
