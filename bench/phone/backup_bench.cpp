@@ -32,7 +32,7 @@ constexpr int baud = 115200;
 constexpr int bytesPerSecond = baud / 10;
 constexpr int phoneContacts = 250;
 constexpr int phoneMessages = 100;
-constexpr double wireTarget = 1.2;
+constexpr double wireTarget = 1.05;
 
 double wireMs(qint64 bytes)
 {
@@ -302,7 +302,7 @@ int main(int argc, char* argv[])
     printPhase("backup() (SM book, messages, the file)", timed, counted, StartupRead, BackedUp);
     printPhase("unread phone: ME read + backup()", timed, counted, PhoneMade, BackedUp);
     printPhase("from first sight: all three phases", timed, counted, Start, BackedUp);
-    std::printf("  target: at most %.1f x wire time from first sight of the phone\n", wireTarget);
+    std::printf("  target: at most %.2f x wire time from first sight of the phone\n", wireTarget);
     printPhase("then, for scale: one bare +CPBR of the SM book", timed, counted, BackedUp, BareRead);
     std::printf("  Bytes are both directions (commands, their echo, answers) as the link logs them, counted\n"
                 "  in a second, identical run on another emulator, which took %.0f ms for the backup with the\n"
