@@ -95,10 +95,16 @@ BackupTarget::~BackupTarget()
         QFile::remove(m_temporary);
 }
 
+// Called from a signal handler: only async-signal-safe calls here.
 void BackupTarget::removeUnfinished()
 {
-    if (unfinishedSet)
-        std::remove(unfinishedName);
+    if (!unfinishedSet)
+        return;
+#ifdef _WIN32
+    std::remove(unfinishedName);
+#else
+    ::unlink(unfinishedName);
+#endif
 }
 
 // A file no backup made is not replaced: it may be another program's
