@@ -53,7 +53,7 @@ ELocalMessageBook* freshMessageBook(const QString& name)
 QString linkReason(EPhone& phone)
 {
     const QString link = phone.linkProblem();
-    return link.isEmpty() ? QStringLiteral("the phone does not answer") : link;
+    return link.isEmpty() ? PhoneFailure::noAnswer() : link;
 }
 
 // Into the file, which holds nothing of this book yet: a book of the phone

@@ -4,6 +4,7 @@
 #include "ecellmessagebook.h"
 #include "ecellphonebook.h"
 #include "ephone.h"
+#include "phonefailure.h"
 
 #include <QHash>
 
@@ -80,7 +81,7 @@ bool readPhoneBook(EPhone& phone, Book* book, QString& why)
         return true;
     const QString link = phone.linkProblem();
     why = QStringLiteral("the %1 book of the phone could not be read: %2")
-              .arg(book->bookName(), link.isEmpty() ? QStringLiteral("the phone does not answer") : link);
+              .arg(book->bookName(), link.isEmpty() ? PhoneFailure::noAnswer() : link);
     return false;
 }
 

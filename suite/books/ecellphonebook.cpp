@@ -212,11 +212,8 @@ QList<PhoneEntry> ECellPhoneBook::readAllEntries()
 {
     const PhoneBookCapacity range = capacity();
     if (range.lastIndex <= 0) {
-        m_failure = m_phone->linkProblem();
-        if (m_failure.isEmpty()) {
-            m_failure = m_phone->silent() ? QStringLiteral("the phone does not answer")
-                                          : QStringLiteral("the phone did not tell how large the %1 book is").arg(bookName());
-        }
+        m_failure = PhoneFailure::linkOr(m_phone->linkProblem(), m_phone->silent(),
+                                         QStringLiteral("the phone did not tell how large the %1 book is").arg(bookName()));
         setLoaded(false);
         return {};
     }

@@ -45,9 +45,21 @@ bool unanswered(const QStringList& reply)
         || reply.last() == At::writeErrorLine;
 }
 
+QString noAnswer()
+{
+    return QStringLiteral("the phone does not answer");
+}
+
+QString linkOr(const QString& linkProblem, bool silent, const QString& otherwise)
+{
+    if (!linkProblem.isEmpty())
+        return linkProblem;
+    return silent ? noAnswer() : otherwise;
+}
+
 bool outOfReach(const QString& why)
 {
-    return why == QLatin1String("the phone does not answer") || why == QLatin1String("the connection to the phone failed")
+    return why == noAnswer() || why == QLatin1String("the connection to the phone failed")
         || why == QLatin1String("the phone is busy with another program");
 }
 
@@ -56,7 +68,7 @@ QString reason(const QStringList& reply, const QString& linkProblem)
     if (!linkProblem.isEmpty())
         return linkProblem;
     if (reply.isEmpty() || reply.last() == At::timeoutLine)
-        return QStringLiteral("the phone does not answer");
+        return noAnswer();
     const QString& last = reply.last();
     if (last == At::readErrorLine || last == At::writeErrorLine)
         return QStringLiteral("the connection to the phone failed");

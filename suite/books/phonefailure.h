@@ -17,6 +17,13 @@ namespace PhoneFailure {
 //   ERROR                     ->  the phone refused it
 QString reason(const QStringList& reply, const QString& linkProblem = QString());
 
+// The words for a phone that gave no answer at all, wherever it is said.
+QString noAnswer();
+// Why a dialogue the phone did not complete failed, from the link alone: the
+// link's problem, or no answer when the phone fell silent; `otherwise`
+// when the link was sound and the phone refused.
+QString linkOr(const QString& linkProblem, bool silent, const QString& otherwise);
+
 // A reply the phone did not give at all (a time-out, the port failing).
 bool unanswered(const QStringList& reply);
 

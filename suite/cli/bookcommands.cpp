@@ -7,6 +7,7 @@
 #include "ecellphonebook.h"
 #include "ephone.h"
 #include "messagereplies.h"
+#include "phonefailure.h"
 
 namespace {
 
@@ -247,9 +248,8 @@ int sendMessage(const CliArgs& args, QTextStream&, QTextStream& err)
         return 1;
     }
     if (!phone->sendSms(number, text)) {
-        QString why = phone->linkProblem();
-        if (why.isEmpty())
-            why = phone->silent() ? QStringLiteral("the phone does not answer") : QStringLiteral("the phone did not send it");
+        const QString why = PhoneFailure::linkOr(phone->linkProblem(), phone->silent(),
+                                                 QStringLiteral("the phone did not send it"));
         err << "Error sending the message: " << why << ".\n";
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "bookswindow.h"
 
 #include "ephone.h"
+#include "phonefailure.h"
 #include "prompt.h"
 #include "uilog.h"
 
@@ -214,7 +215,7 @@ void BooksWindow<Kind>::snapshot(Book* book, Outcome& outcome)
     if (!book->loaded()) {
         const QString why = book->lastFailure();
         outcome.unread = QStringLiteral("%1 could not be read: %2")
-                             .arg(bookPlace(book), why.isEmpty() ? QStringLiteral("the phone does not answer") : why);
+                             .arg(bookPlace(book), why.isEmpty() ? PhoneFailure::noAnswer() : why);
         outcome.unread[0] = outcome.unread.at(0).toUpper();
     }
 }

@@ -3,6 +3,7 @@
 #include "atreply.h"
 #include "ephone.h"
 #include "ewaitdialog.h"
+#include "phonefailure.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QString PhoneTask::linkFailure(const EPhone& phone, const QStringList& reply)
 {
     const QString last = reply.isEmpty() ? At::timeoutLine : reply.last();
     if (last == At::timeoutLine)
-        return QStringLiteral("the phone does not answer");
+        return PhoneFailure::noAnswer();
     if (last == At::writeErrorLine) {
         const QString problem = phone.linkProblem();
         return problem.isEmpty() ? QStringLiteral("the phone's port cannot be opened: the phone may have been unplugged")

@@ -2,6 +2,7 @@
 #include "ui_viewmessagebooks.h"
 
 #include "ephone.h"
+#include "phonefailure.h"
 #include "prompt.h"
 #include "uilog.h"
 #include "viewmessageedit.h"
@@ -87,11 +88,8 @@ void ViewMessageBooks::on_sendEntryDialog_Accepted()
                 return;
             sent->ok = phone->sendSms(number, text);
             if (!sent->ok) {
-                sent->why = phone->linkProblem();
-                if (sent->why.isEmpty() && phone->silent())
-                    sent->why = QStringLiteral("the phone does not answer");
-                if (sent->why.isEmpty())
-                    sent->why = QStringLiteral("the phone did not send it");
+                sent->why = PhoneFailure::linkOr(phone->linkProblem(), phone->silent(),
+                                                 QStringLiteral("the phone did not send it"));
             }
         },
         [this, sent] {
